@@ -1,0 +1,55 @@
+#pragma once
+// The failures the editor text and its file operations report. The class
+// tree and the messages are fixed: callers catch by base class and show the
+// message as it stands.
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+  std::string Message() const { return what(); }
+};
+
+class EStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class EFilerError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+class EFCreateError : public EStreamError {
+public:
+  explicit EFCreateError(const std::string& fileName)
+      : EStreamError("Cannot create file " + fileName) {}
+};
+
+class EFOpenError : public EStreamError {
+public:
+  explicit EFOpenError(const std::string& fileName)
+      : EStreamError("Cannot open file " + fileName) {}
+};
+
+class EWriteError : public EFilerError {
+public:
+  EWriteError() : EFilerError("Stream write error") {}
+};
+
+class EInvalidOperation : public Exception {
+public:
+  EInvalidOperation() : Exception("Text exceeds memo capacity") {}
+};
+
+class EHeapException : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class EOutOfMemory : public EHeapException {
+public:
+  EOutOfMemory() : EHeapException("Out of memory") {}
+};

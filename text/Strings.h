@@ -1,0 +1,37 @@
+#pragma once
+// The line view of an editor text: the five operations the commands use on
+// it and on disk. A line break is CR LF; the first line is the bytes before
+// the first CR LF, or the whole text if it holds none.
+
+#include <string>
+#include <string_view>
+
+#include "text/TextBuffer.h"
+
+class TStrings {
+public:
+  explicit TStrings(TextBuffer& buffer) : buffer_(buffer) {}
+  virtual ~TStrings() = default;
+  TStrings(const TStrings&) = delete;
+  TStrings& operator=(const TStrings&) = delete;
+
+  // Puts `line` and CR LF in front of line `index`. Throws EOutOfMemory.
+  void Insert(int index, std::string_view line);
+  // Removes line `index` with the line break that ends it. Raises nothing.
+  void Delete(int index);
+  // Writes exactly the bytes of the text to `fileName`, replacing the file.
+  // Throws EFCreateError, EWriteError or EOutOfMemory.
+  void SaveToFile(const std::string& fileName) const;
+  // Replaces the text with the file's content, line breaks normalised and cut
+  // at the first NUL; leaves the text untouched when it is equal already.
+  // Throws EFOpenError, EInvalidOperation or EOutOfMemory.
+  void LoadFromFile(const std::string& fileName);
+
+  TextBuffer& Buffer() const { return buffer_; }
+
+private:
+  TextBuffer& buffer_;
+};
+
+// Removes a file. True when it has been removed; raises nothing.
+bool DeleteFile(const std::string& fileName);

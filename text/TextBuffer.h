@@ -1,0 +1,34 @@
+#pragma once
+// Where the editor text lives. The line operations (TStrings) work on any
+// TextBuffer: a plain byte string in tests and tools, the on-screen editor in
+// the program.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+class TextBuffer {
+public:
+  virtual ~TextBuffer() = default;
+
+  // The whole text as bytes; line breaks are CR LF.
+  virtual std::string Text() const = 0;
+  // Replaces the whole text. `bytes` holds no NUL. Throws EInvalidOperation
+  // when the text is larger than the buffer can take; the text is then unchanged.
+  virtual void SetText(std::string_view bytes) = 0;
+  // Redrawing is stopped around a load so the editor paints once.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+};
+
+// The text as a plain byte string, with no capacity limit of its own.
+class StringBuffer final : public TextBuffer {
+public:
+  StringBuffer() = default;
+  explicit StringBuffer(std::string text) : text_(std::move(text)) {}
+  std::string Text() const override { return text_; }
+  void SetText(std::string_view bytes) override { text_.assign(bytes); }
+
+private:
+  std::string text_;
+};
