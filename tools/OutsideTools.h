@@ -1,0 +1,26 @@
+#pragma once
+// The outside tools as the commands call them: four fixed command lines and
+// the five work files through which the program and the tools exchange text.
+// The names are relative: they live in the current working directory, where
+// the tools run too.
+
+namespace tools {
+
+// Work files.
+inline constexpr const char* kPlainText = "Z.txt";      // the editor text, saved for the first tool
+inline constexpr const char* kEncodedUu = "Z.UUE";      // uuencoded editor text (encode)
+inline constexpr const char* kDisguised = "Z1.txt";     // the disguised text (encode result)
+inline constexpr const char* kRevealedUu = "Z1.UUE";    // uuencoded plain text (decode)
+inline constexpr const char* kDecodedText = "TEXTO.OUT";  // the plain text (decode result)
+
+// Encode: the editor text, "BEGIN" first, is uuencoded, then disguised.
+inline constexpr const char* kUuencodeCommand = "\"uuencode.com\" -o Z.txt";
+inline constexpr const char* kDisguiseCommand = "\"texto.exe\" Z.UUE>Z1.txt";
+// Decode: the disguised text is turned back into uuencoded text, then decoded.
+inline constexpr const char* kRevealCommand = "\"texto.exe\" -u Z.txt>Z1.UUE";
+inline constexpr const char* kUudecodeCommand = "\"uudecode.com\" -o Z1.UUE";
+
+// The line the encode command puts in front of the text, which decoding removes.
+inline constexpr const char* kMarkerLine = "BEGIN";
+
+}  // namespace tools
