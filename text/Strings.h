@@ -15,9 +15,14 @@ public:
   TStrings(const TStrings&) = delete;
   TStrings& operator=(const TStrings&) = delete;
 
-  // Puts `line` and CR LF in front of line `index`. Throws EOutOfMemory.
+  // Puts `line` and CR LF in front of line `index`; an index below 0 counts
+  // as 0, one past the last line appends `line` after a CR LF as the new last
+  // line. Throws EOutOfMemory.
   void Insert(int index, std::string_view line);
-  // Removes line `index` with the line break that ends it. Raises nothing.
+  // Removes line `index` with the line break that ends it (the last line takes
+  // the break before it); a text without CR LF becomes empty. An index with no
+  // such line changes nothing. Throws only EOutOfMemory, when the text cannot
+  // be copied.
   void Delete(int index);
   // Writes exactly the bytes of the text to `fileName`, replacing the file.
   // Throws EFCreateError, EWriteError or EOutOfMemory.

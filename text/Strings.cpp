@@ -1,0 +1,191 @@
+#include "text/Strings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "text/Exceptions.h"
+#include "text/LineBreaks.h"
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+// Closes its descriptor on every way out of a file operation, so no work file
+// stays open for the tool that runs next.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Returns close()'s result; closing twice is harmless.
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+private:
+  int fd_;
+};
+
+// A name with a NUL in it would silently name a shorter path.
+bool IsUsableName(const std::string& fileName) {
+  return fileName.find('\0') == std::string::npos;
+}
+
+// Start of line `index`, or npos when the text has no such line.
+std::size_t LineStart(const std::string& text, int index) {
+  std::size_t pos = 0;
+  for (int line = 0; line < index; ++line) {
+    const std::size_t brk = text.find(kLineBreak, pos);
+    if (brk == std::string::npos) return std::string::npos;
+    pos = brk + kLineBreak.size();
+  }
+  return pos;
+}
+
+int OpenForReading(const std::string& fileName) {
+  if (!IsUsableName(fileName)) throw EFOpenError(fileName);
+  // Non-blocking so that a pipe standing at the name cannot stall the open;
+  // anything but a regular file is refused below.
+  int fd;
+  do {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw EFOpenError(fileName);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw EFOpenError(fileName);
+  }
+  return fd;
+}
+
+// The whole file in one buffer of its size. One read request fetches it all
+// for any file below 2 GiB; the loop only matters beyond that, where the
+// kernel caps a single read. A file that shrank meanwhile gives what it holds.
+std::string ReadWhole(int fd, const std::string& fileName) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw EFOpenError(fileName);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::string bytes;
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that cannot be read is no different to the caller from one
+    // that cannot be opened; its text must not replace the editor's.
+    if (n < 0) throw EFOpenError(fileName);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+void TStrings::Insert(int index, std::string_view line) {
+  try {
+    const std::string text = buffer_.Text();
+    std::string result;
+    const std::size_t at = index <= 0 ? 0 : LineStart(text, index);
+    if (at == std::string::npos) {
+      // Past the last line: the line becomes the new last line.
+      result.reserve(text.size() + kLineBreak.size() + line.size());
+      result.append(text).append(kLineBreak).append(line);
+    } else {
+      result.reserve(text.size() + line.size() + kLineBreak.size());
+      result.append(text, 0, at).append(line).append(kLineBreak).append(text, at);
+    }
+    buffer_.SetText(result);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  } catch (const std::length_error&) {
+    throw EOutOfMemory();
+  }
+}
+
+void TStrings::Delete(int index) {
+  if (index < 0) return;
+  try {
+    const std::string text = buffer_.Text();
+    const std::size_t start = LineStart(text, index);
+    if (start == std::string::npos) return;
+    const std::size_t brk = text.find(kLineBreak, start);
+    std::string result;
+    if (brk != std::string::npos) {
+      result.reserve(text.size() - (brk + kLineBreak.size() - start));
+      result.append(text, 0, start).append(text, brk + kLineBreak.size());
+    } else if (start == 0) {
+      // The only line: the text becomes empty.
+    } else {
+      // The last line has no break of its own; the one before it goes.
+      result.assign(text, 0, start - kLineBreak.size());
+    }
+    buffer_.SetText(result);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const {
+  if (!IsUsableName(fileName)) throw EFCreateError(fileName);
+  int fd;
+  do {
+    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw EFCreateError(fileName);
+  FileDescriptor file(fd);
+  try {
+    const std::string text = buffer_.Text();
+    if (!text.empty()) {
+      const ssize_t written = ::write(file.Get(), text.data(), text.size());
+      if (written < 0 || static_cast<std::size_t>(written) != text.size()) throw EWriteError();
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  // Some file systems report a failed write only here; a save that lost
+  // bytes must not look like one that kept them.
+  if (file.Close() != 0) throw EWriteError();
+}
+
+void TStrings::LoadFromFile(const std::string& fileName) {
+  FileDescriptor file(OpenForReading(fileName));
+  buffer_.BeginUpdate();
+  try {
+    try {
+      std::string bytes = ReadWhole(file.Get(), fileName);
+      // The editor holds no NUL: the text ends where the first one stands.
+      // Cutting before normalising gives the same bytes and spares the tail.
+      const std::size_t nul = bytes.find('\0');
+      if (nul != std::string::npos) bytes.resize(nul);
+      NormalizeLineBreaks(bytes, CurrentLeadBytes());
+      // Replacing an equal text would still reset the caret and scroll position.
+      if (bytes != buffer_.Text()) buffer_.SetText(bytes);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory();
+    } catch (const std::length_error&) {
+      throw EOutOfMemory();
+    }
+  } catch (...) {
+    buffer_.EndUpdate();
+    throw;
+  }
+  buffer_.EndUpdate();
+}
+
+bool DeleteFile(const std::string& fileName) {
+  return IsUsableName(fileName) && ::unlink(fileName.c_str()) == 0;
+}
