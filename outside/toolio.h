@@ -1,0 +1,58 @@
+#pragma once
+// What every outside tool needs around its codec: reading a whole file,
+// writing its output so that no partial file is ever left behind, and one
+// shape for error messages: "tool: what failed: file: reason".
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace toolio {
+
+// A failure a tool reports and then exits non-zero on. Any of the three parts
+// may be empty; empty parts are left out of the message.
+class Failure : public std::runtime_error {
+public:
+  Failure(std::string action, std::string file, std::string reason);
+  const std::string& action() const { return action_; }
+  const std::string& file() const { return file_; }
+  const std::string& reason() const { return reason_; }
+
+private:
+  std::string action_;
+  std::string file_;
+  std::string reason_;
+};
+
+// "tool: action: file: reason" on standard error, empty parts left out.
+void PrintError(std::string_view tool, std::string_view action, std::string_view file,
+                std::string_view reason);
+void PrintError(std::string_view tool, const Failure& failure);
+
+// The whole content of the file at `path`, read in one go.
+// Throws Failure("cannot read", path, <system reason>).
+std::string ReadWholeFile(const std::string& path);
+
+// Everything readable from `fd` until end of file; `name` names it in errors.
+std::string ReadAll(int fd, const std::string& name);
+
+// Writes all of `data` to `fd`, retrying short writes. Throws Failure.
+void WriteAll(int fd, std::string_view data, const std::string& name);
+
+// What to do when something already stands at the output path.
+enum class Existing {
+  Refuse,   // fail, atomically: nothing already there is ever replaced
+  Replace,  // replace a regular file; still refuse a symbolic link,
+            // a folder or any other non-regular file
+};
+
+// Writes `data` to a new file in the folder of `path` and renames it into
+// place only once it is complete, so a failure leaves no partial file and
+// nothing already at `path` is touched. The file gets `mode` less the umask.
+// Never follows a symbolic link at `path`. Throws Failure; when the output
+// exists under Existing::Refuse the Failure's action is "output file exists".
+void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
+                         mode_t mode = 0666);
+
+}  // namespace toolio
