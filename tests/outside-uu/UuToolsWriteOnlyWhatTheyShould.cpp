@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "UuSamples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+// Each test gets a fresh folder `root` with the tools' working folder `work`
+// inside it, so that anything written beside or above `work` shows up too.
+class UuTools : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vextrel-uu-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    work = root / "work";
+    fs::create_directory(work);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static std::string ToolPath(const std::string& tool) {
+    const char* bin = std::getenv("VEXTREL_BIN_DIR");
+    return std::string(bin ? bin : ".") + "/" + tool;
+  }
+
+  // Runs a tool as a child process in `cwd` (default: `work`), stdout and
+  // stderr captured. The outputs here are small, so reading one pipe after
+  // the other cannot block the child.
+  Outcome Run(const std::string& tool, std::vector<std::string> args, fs::path cwd = {}) {
+    if (cwd.empty()) cwd = work;
+    std::string program = ToolPath(tool);
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(::pipe(outPipe), 0);
+    EXPECT_EQ(::pipe(errPipe), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(outPipe[1], 1);
+      ::dup2(errPipe[1], 2);
+      ::close(outPipe[0]);
+      ::close(errPipe[0]);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      std::vector<char*> argv{program.data()};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    Outcome outcome;
+    outcome.out = Drain(outPipe[0]);
+    outcome.err = Drain(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+
+  static void Write(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+  }
+
+  // Every entry under `root` with its content (or link target), hidden
+  // temporary files included.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      std::string key = fs::relative(entry.path(), root).string();
+      if (entry.is_symlink()) tree[key] = "-> " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_regular_file()) tree[key] = Read(entry.path());
+      else tree[key] = "<dir>";
+    }
+    return tree;
+  }
+
+  fs::path root;
+  fs::path work;
+};
+
+TEST_F(UuTools, RoundTripEveryByteThroughBothTools) {
+  fs::create_directory(root / "out");
+  for (const UuSample& sample : UuSamples()) {
+    SCOPED_TRACE(sample.label);
+    Write(work / "Z.txt", sample.data);
+    Outcome encoded = Run("uuencode.com", {"-o", "Z.txt"});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "");
+
+    Outcome decoded = Run("uudecode.com", {"-o", "../work/Z.UUE"}, root / "out");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_TRUE(Read(root / "out" / "Z.txt") == sample.data);
+
+    // The same file with CR LF line ends decodes alike.
+    std::string crlf;
+    for (char c : Read(work / "Z.UUE")) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    Write(root / "out" / "crlf.UUE", crlf);
+    decoded = Run("uudecode.com", {"-o", "crlf.UUE"}, root / "out");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_TRUE(Read(root / "out" / "Z.txt") == sample.data);
+  }
+}
+
+TEST_F(UuTools, EncoderWritesTheExactUuencoding) {
+  struct Case {
+    std::string data;
+    std::string lines;
+  } cases[] = {
+      {"Cat", "#0V%T\n"},
+      {"", ""},
+      {"\0"s, "!````\n"},
+      {"BEGIN\r\n", "'0D5'24X-\"@``\n"},
+      // Three bytes 01 01 01 are the sextets 0, 16, 4, 1.
+      {std::string(45, '\x01'), "M" + Repeat("`0$!", 15) + "\n"},
+  };
+  for (const Case& c : cases) {
+    Write(work / "Z.txt", c.data);
+    ASSERT_EQ(Run("uuencode.com", {"-o", "Z.txt"}).status, 0);
+    EXPECT_EQ(Read(work / "Z.UUE"), "begin 644 Z.txt\n" + c.lines + "`\nend\n");
+  }
+}
+
+TEST_F(UuTools, EncoderNamesItsOutputAfterItsInput) {
+  struct Case {
+    const char* input;
+    const char* output;
+    const char* name;
+  } cases[] = {
+      {"Z.txt", "Z.UUE", "Z.txt"},          {"plain", "plain.UUE", "plain"},
+      {"a.b.c", "a.b.UUE", "a.b.c"},        {".hidden", ".hidden.UUE", ".hidden"},
+      {"sub/Z.txt", "sub/Z.UUE", "Z.txt"},  {"my file.txt", "my file.UUE", "my file.txt"},
+  };
+  fs::create_directory(work / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Write(work / c.input, "x");
+    ASSERT_EQ(Run("uuencode.com", {c.input}).status, 0);
+    EXPECT_EQ(Read(work / c.output), "begin 644 "s + c.name + "\n!>```\n`\nend\n");
+  }
+}
+
+TEST_F(UuTools, ReplaceAnExistingOutputOnlyWhenAskedTo) {
+  Write(work / "Z.txt", "Cat");
+  Write(work / "Z.UUE", "keep");
+  Outcome refused = Run("uuencode.com", {"Z.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "uuencode.com: output file exists: Z.UUE: give -o to replace it\n");
+  EXPECT_EQ(Read(work / "Z.UUE"), "keep");
+  ASSERT_EQ(Run("uuencode.com", {"-o", "Z.txt"}).status, 0);
+
+  Write(work / "Z.txt", "old");
+  refused = Run("uudecode.com", {"Z.UUE"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "uudecode.com: output file exists: Z.txt: give -o to replace it\n");
+  EXPECT_EQ(Read(work / "Z.txt"), "old");
+  ASSERT_EQ(Run("uudecode.com", {"-o", "Z.UUE"}).status, 0);
+  EXPECT_EQ(Read(work / "Z.txt"), "Cat");
+  EXPECT_EQ(Tree().size(), 3u) << "no temporary file left behind";
+}
+
+TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
+  fs::create_directory(work / "sub");
+  const bool tmpXExisted = fs::exists("/tmp/x");
+  const std::string names[] = {"../x", "/tmp/x", (root / "abs").string(), "sub/x", ".", "..", "",
+                               "a\rb", "a\x01" "b", "a\x7f" "b"};
+  for (const std::string& name : names) {
+    for (const char* option : {"-o", "--"}) {
+      SCOPED_TRACE(name + " " + option);
+      Write(work / "in.UUE", "begin 644 " + name + "\n#0V%T\n`\nend\n");
+      auto before = Tree();
+      Outcome outcome = Run("uudecode.com", {option, "in.UUE"});
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err.rfind("uudecode.com: refusing the name on the begin line: in.UUE: \"", 0), 0u)
+          << outcome.err;
+      EXPECT_EQ(Tree(), before);
+      EXPECT_EQ(fs::exists("/tmp/x"), tmpXExisted);
+    }
+  }
+}
+
+TEST_F(UuTools, DecoderNeverWritesThroughOrReplacesALink) {
+  Write(root / "target", "precious");
+  fs::create_symlink(root / "target", work / "Z.txt");
+  fs::create_directory(work / "dir");
+  Write(work / "Z.UUE", "begin 644 Z.txt\n#0V%T\n`\nend\n");
+  Write(work / "D.UUE", "begin 644 dir\n#0V%T\n`\nend\n");
+  auto before = Tree();
+  for (const char* option : {"-o", "--"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(Run("uudecode.com", {option, "Z.UUE"}).status, 1);
+    EXPECT_EQ(Run("uudecode.com", {option, "D.UUE"}).status, 1);
+    EXPECT_EQ(Tree(), before);
+  }
+  EXPECT_EQ(Run("uudecode.com", {"-o", "Z.UUE"}).err,
+            "uudecode.com: will not replace: Z.txt: not a regular file\n");
+}
+
+TEST_F(UuTools, DecodedFileIsNeverExecutableOrSetId) {
+  Write(work / "Z.UUE", "begin 4777 run.sh\n#0V%T\n`\nend\n");
+  ASSERT_EQ(Run("uudecode.com", {"Z.UUE"}).status, 0);
+  struct stat info {};
+  ASSERT_EQ(::lstat((work / "run.sh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07111, 0u);
+  EXPECT_EQ(info.st_mode & 0600, 0600u);
+}
+
+TEST_F(UuTools, MalformedFilesFailNamingTheLineAndWriteNothing) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"begin 644 Z.txt\n#0V%T\n#0v%T\n`\nend\n", "line 3: character out of range in column 3"},
+      {"begin 644 Z.txt\n#0V%T\n$0V%T\n`\nend\n", "line 3: line length does not match its length character"},
+      {"begin 644 Z.txt\n#0V%T\n`\n", "line 4: the file ends where the \"end\" line should be"},
+      {"#0V%T\n`\nend\n", "line 1: expected the \"begin\" line"},
+      {"begin 644 Z.txt\nM" + std::string(60, '_') + "\nM" + std::string(30, '_'),
+       "line 3: line length does not match its length character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Write(work / "Z1.UUE", c.text);
+    auto before = Tree();
+    Outcome outcome = Run("uudecode.com", {"-o", "Z1.UUE"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "uudecode.com: Z1.UUE: "s + c.error + "\n");
+    EXPECT_EQ(Tree(), before);
+  }
+}
+
+TEST_F(UuTools, ReportMissingInputInOneLine) {
+  for (const char* tool : {"uuencode.com", "uudecode.com"}) {
+    Outcome outcome = Run(tool, {"-o", "missing.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, tool + ": cannot read: missing.txt: No such file or directory\n"s);
+  }
+  EXPECT_TRUE(Tree().size() == 1u);
+}
+
+TEST_F(UuTools, WrongCallsPrintTheUsageAndHelpSucceeds) {
+  const std::vector<std::vector<std::string>> wrongCalls = {{}, {"-o"}, {"-x", "f"}, {"a", "b"}, {"-o", "a", "b"}};
+  for (const char* tool : {"uuencode.com", "uudecode.com"}) {
+    SCOPED_TRACE(tool);
+    const std::string usage = "usage: "s + tool + " [-o] FILE\n";
+    for (const auto& args : wrongCalls) {
+      Outcome outcome = Run(tool, args);
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.err, usage);
+    }
+    Outcome help = Run(tool, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+  }
+  EXPECT_TRUE(Tree().size() == 1u);
+}
+
+}  // namespace
