@@ -1,0 +1,146 @@
+// texto.exe [-u] [IN[>OUT]]: turns a uuencoded file into English-looking
+// prose, and with -u turns such prose back into a uuencoded file.
+//
+// The program starts this tool without a shell, so "IN>OUT" arrives as one
+// argument: ">" parts the input name from the output name. In a shell the
+// shell takes the ">" itself and the text goes to standard output.
+
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "texto.h"
+#include "toolio.h"
+#include "uu.h"
+
+namespace {
+
+constexpr const char* kTool = "texto.exe";
+constexpr const char* kUsage = "usage: texto.exe [-u] [IN[>OUT]]\n";
+constexpr const char* kHelp =
+    "Reads the uuencoded file IN and writes its data disguised as English prose\n"
+    "to OUT. With -u, reads disguised prose from IN and writes OUT as a uuencoded\n"
+    "file whose begin line names TEXTO.OUT. Without IN, or with IN \"-\", reads\n"
+    "standard input; without \">OUT\", writes standard output. OUT is replaced\n"
+    "only once it is complete.\n"
+    "  -u      reveal: disguised prose to uuencoded file\n"
+    "  --help  print this help\n";
+
+// The name the revealed data gets on the begin line: the decoder writes it.
+constexpr const char* kRevealedName = "TEXTO.OUT";
+
+struct Arguments {
+  bool help = false;
+  bool reveal = false;
+  std::string input;   // empty: standard input
+  std::string output;  // empty: standard output
+};
+
+// "IN>OUT" in one argument, or split over two or three where a shell-like
+// caller put blanks around the ">".
+std::optional<std::string> JoinOperands(const std::vector<std::string>& operands) {
+  std::string joined;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i > 0 && joined.back() != '>' && operands[i].front() != '>') return std::nullopt;
+    joined += operands[i];
+  }
+  return joined;
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+  Arguments args;
+  std::vector<std::string> operands;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!optionsDone && arg == "--help") {
+      args.help = true;
+    } else if (!optionsDone && arg == "-u") {
+      args.reveal = true;
+    } else if (!optionsDone && arg == "--") {
+      optionsDone = true;
+    } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '>') {
+      return std::nullopt;
+    } else if (!arg.empty()) {
+      operands.push_back(arg);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (args.help || operands.empty()) return args;
+  std::optional<std::string> joined = JoinOperands(operands);
+  if (!joined) return std::nullopt;
+  std::size_t arrow = joined->find('>');
+  if (arrow == std::string::npos) {
+    args.input = *joined;
+  } else {
+    args.input = joined->substr(0, arrow);
+    args.output = joined->substr(arrow + 1);
+    if (args.output.empty()) return std::nullopt;
+  }
+  if (args.input == "-") args.input.clear();
+  return args;
+}
+
+std::string InputName(const Arguments& args) {
+  return args.input.empty() ? "standard input" : args.input;
+}
+
+std::string Convert(const Arguments& args, const std::string& input) {
+  if (args.reveal) {
+    try {
+      return uu::Encode(texto::Reveal(input), kRevealedName, 0644);
+    } catch (const texto::RevealError& e) {
+      throw toolio::Failure("cannot reveal", InputName(args), e.what());
+    }
+  }
+  uu::Decoded decoded;
+  try {
+    decoded = uu::Decode(input);
+  } catch (const uu::DecodeError& e) {
+    std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
+    throw toolio::Failure("cannot read uuencoded data", InputName(args), where + e.what());
+  }
+  return texto::Disguise(decoded.data);
+}
+
+void Run(const Arguments& args) {
+  std::string input =
+      args.input.empty() ? toolio::ReadAll(STDIN_FILENO, "standard input") : toolio::ReadWholeFile(args.input);
+  std::string output = Convert(args, input);
+  input = std::string();  // give back the memory before the output is written
+  if (args.output.empty()) {
+    toolio::WriteAll(STDOUT_FILENO, output, "standard output");
+  } else {
+    toolio::WriteFileAtomically(args.output, output, toolio::Existing::Replace);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<Arguments> args = ParseArguments(argc, argv);
+  if (!args) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (args->help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  try {
+    Run(*args);
+  } catch (const toolio::Failure& failure) {
+    toolio::PrintError(kTool, failure);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    toolio::PrintError(kTool, args->reveal ? "cannot reveal" : "cannot disguise", InputName(*args),
+                       "out of memory");
+    return 1;
+  }
+  return 0;
+}
