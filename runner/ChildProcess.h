@@ -1,0 +1,71 @@
+#pragma once
+// One started child process and everything we hold of it: its pid, a pidfd to
+// wait on, and the read end of the pipe behind its standard error. Owned by
+// one object at a time; the destructor releases all three.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/TailBuffer.h"
+
+namespace runner {
+
+class ChildProcess {
+public:
+  // How much of the child's standard error is kept: its last bytes.
+  static constexpr std::size_t kErrorTailBytes = 4096;
+
+  // Starts the program at `path` with `argv` (argv[0] first) in our current
+  // working directory with our environment. Its standard input and output are
+  // /dev/null, its standard error a pipe to us, and it inherits no other
+  // descriptor; its signal mask is empty and every signal has its default
+  // action. Returns nothing, with `error` set to the errno value, when the
+  // program cannot be started (missing, not executable, no right to run it,
+  // out of resources): exec failures are reported here too.
+  static std::optional<ChildProcess> Start(const std::string& path,
+                                           const std::vector<std::string>& argv, int& error);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Closes our descriptors. A child that has not been reaped yet is waited for
+  // (blocking) and reaped: it is never signalled and never left a zombie.
+  ~ChildProcess();
+
+  // Waits at most `slice` for the child's end, reading its standard error as
+  // it comes so that it never blocks on a full pipe. Returns as soon as the
+  // child has ended and been reaped (true), or when the slice is over (false).
+  // Takes no processor time while it waits.
+  bool WaitForEnd(std::chrono::milliseconds slice);
+
+  bool Ended() const { return reaped_; }
+  pid_t Pid() const { return pid_; }
+  // Once ended: the exit status, or -1 when a signal ended it or its status
+  // could not be learned.
+  int ExitStatus() const;
+  // Once ended: the signal that ended it, else 0.
+  int TermSignal() const;
+  // The last kErrorTailBytes bytes it wrote to its standard error so far.
+  const std::string& ErrorTail() const { return errorTail_.Text(); }
+
+private:
+  ChildProcess(pid_t pid, int pidfd, int errorPipe);
+  void Release() noexcept;
+  bool TryReap();
+  void DrainErrorPipe();
+
+  pid_t pid_ = -1;
+  int pidfd_ = -1;      // -1 where the kernel gives none; the wait then falls back to slices
+  int errorPipe_ = -1;  // -1 once the child's side is closed
+  bool reaped_ = false;
+  bool statusKnown_ = false;
+  int waitStatus_ = 0;
+  TailBuffer errorTail_{kErrorTailBytes};
+};
+
+}  // namespace runner

@@ -1,0 +1,52 @@
+#include "runner/Runner.h"
+
+#include <optional>
+#include <vector>
+
+#include "runner/ChildProcess.h"
+#include "runner/CommandLine.h"
+#include "runner/ProgramSearch.h"
+
+namespace runner {
+namespace {
+
+std::optional<ChildProcess> StartCommandLine(const std::string& commandLine) {
+  SplitLine split = SplitCommandLine(commandLine);
+  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
+  if (!path) return std::nullopt;
+  std::vector<std::string> argv;
+  argv.reserve(split.arguments.size() + 1);
+  argv.push_back(std::move(split.program));
+  for (std::string& argument : split.arguments) argv.push_back(std::move(argument));
+  int error = 0;
+  return ChildProcess::Start(*path, argv, error);
+}
+
+}  // namespace
+
+bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
+                                 RunResult* result) {
+  if (result != nullptr) *result = RunResult{};
+  std::optional<ChildProcess> child = StartCommandLine(commandLine);
+  if (!child) {
+    host.Beep();
+    host.ShowMessage(kCannotStartMessage + commandLine);
+    return false;
+  }
+
+  bool ended = false;
+  while (!ended) {
+    ended = child->WaitForEnd(kWaitSlice);
+    host.ProcessMessages();
+  }
+
+  if (result != nullptr) {
+    result->started = true;
+    result->exitStatus = child->ExitStatus();
+    result->termSignal = child->TermSignal();
+    result->errorTail = child->ErrorTail();
+  }
+  return true;
+}
+
+}  // namespace runner

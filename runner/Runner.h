@@ -1,0 +1,40 @@
+#pragma once
+// Runs one outside tool from its command line and waits for its end while the
+// window stays live.
+
+#include <chrono>
+#include <string>
+
+#include "runner/RunHost.h"
+#include "runner/RunResult.h"
+
+namespace runner {
+
+// The longest the runner blocks before the host gets to handle its events.
+inline constexpr std::chrono::milliseconds kWaitSlice{100};
+
+// What the user is told, followed directly by the command line.
+inline constexpr const char* kCannotStartMessage = "Could not start the RunTime Module: ";
+
+// Splits `commandLine` (see CommandLine.h), looks the program up (see
+// ProgramSearch.h) and starts it without a shell in our current working
+// directory, hidden from the user: its standard input and output are
+// /dev/null, its standard error is kept in `result`. Then waits for its end in
+// slices of at most kWaitSlice, with one host.ProcessMessages() after every
+// slice, the one that sees the end included; returns as soon as that last pass
+// is done, with the child reaped and none of its descriptors left open.
+// Returns true when the program was started, whatever its exit status.
+//
+// When the program cannot be started (not found, not executable, no right to
+// run it, out of resources): host.Beep(), then host.ShowMessage() with
+// kCannotStartMessage and the command line unchanged; returns false once the
+// message has been dismissed.
+//
+// The child is never signalled and there is no time limit: a tool that never
+// ends keeps the call waiting, with the window live. If ProcessMessages()
+// throws, the exception passes on after the child has ended and been reaped.
+// `result`, when given, is filled whenever the call returns.
+bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
+                                 RunResult* result = nullptr);
+
+}  // namespace runner

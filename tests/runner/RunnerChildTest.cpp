@@ -1,0 +1,146 @@
+// What a started child gets from us, what we learn of it, and how a program
+// that cannot start is reported.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/Runner.h"
+#include "RunnerTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner::RunProgramAndWaitForRelease;
+using runner_test::HelperLine;
+using runner_test::ReadFile;
+using runner_test::RecordingHost;
+using Calls = std::vector<std::string>;
+
+class RunnerChild : public runner_test::InTempFolder {};
+
+TEST_F(RunnerChild, ArgumentTextReachesTheChildUnchangedWithoutAShell) {
+  struct Case {
+    std::string arguments;
+    std::string received;
+    const char* notCreated;
+  };
+  for (const Case& c : {Case{"Z.UUE>Z1.txt", "Z.UUE>Z1.txt\n", "Z1.txt"},
+                        Case{"-u Z.txt>Z1.UUE", "-u\nZ.txt>Z1.UUE\n", "Z1.UUE"},
+                        Case{"\"a  b\" $HOME;touch\tx|y", "a  b\n$HOME;touch\nx|y\n", "x"}}) {
+    SCOPED_TRACE(c.arguments);
+    RecordingHost host;
+    EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("write-args", c.arguments), host));
+    // Written in our current folder, so the child ran there.
+    EXPECT_EQ(ReadFile(folder_ / "args.out"), c.received);
+    EXPECT_FALSE(fs::exists(folder_ / c.notCreated));
+    EXPECT_EQ(host.calls, Calls{"events"});
+  }
+}
+
+TEST_F(RunnerChild, ChildHoldsOnlyDevNullInAndOutAndThePipeForErrors) {
+  // Neither an ordinary descriptor nor a close-on-exec one may leak.
+  const int plain = open("/dev/zero", O_RDONLY);
+  const int cloexec = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(plain, 3);
+  RecordingHost host;
+  RunResult result;
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("list-fds"), host, &result));
+  close(plain);
+  close(cloexec);
+
+  std::istringstream lines(result.errorTail);
+  std::vector<std::string> fds;
+  for (std::string line; std::getline(lines, line);) fds.push_back(line);
+  ASSERT_EQ(fds.size(), 3u) << result.errorTail;
+  EXPECT_EQ(fds[0], "0 /dev/null");
+  EXPECT_EQ(fds[1], "1 /dev/null");
+  EXPECT_EQ(fds[2].rfind("2 pipe:", 0), 0u) << fds[2];
+}
+
+TEST_F(RunnerChild, ProgramThatCannotStartIsReportedOnceThenFalse) {
+  std::ofstream(folder_ / "not-executable") << "#!/bin/sh\n";
+  chmod((folder_ / "not-executable").c_str(), 0644);
+  setenv("PATH", "/usr/bin:/bin", 1);
+  for (const std::string& line :
+       {std::string("\"no-such-tool.com\" -o Z.txt"),
+        "\"" + (folder_ / "not-executable").string() + "\" x",  // no right to run it
+        "\"" + folder_.string() + "\"",                          // a folder
+        "\"" + (folder_ / "missing").string() + "\"", std::string("  "), std::string()}) {
+    SCOPED_TRACE(line);
+    RecordingHost host;
+    RunResult result;
+    result.started = true;
+    EXPECT_FALSE(RunProgramAndWaitForRelease(line, host, &result));
+    EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line}));
+    EXPECT_FALSE(result.started);
+  }
+}
+
+TEST_F(RunnerChild, ProgramPlantedInTheCurrentFolderRunsOnlyWhenPathNamesIt) {
+  fs::copy_file(fs::path(RUNNER_HELPER_DIR) / "write-args", folder_ / "planted.com");
+  const std::string line = "\"planted.com\" ran";
+  RecordingHost host;
+
+  // Empty PATH entries mean the current folder to a shell; not to us.
+  setenv("PATH", ":/usr/bin::/bin:", 1);
+  EXPECT_FALSE(RunProgramAndWaitForRelease(line, host));
+  EXPECT_FALSE(fs::exists(folder_ / "args.out"));
+  EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line}));
+
+  setenv("PATH", "/usr/bin:.", 1);
+  EXPECT_TRUE(RunProgramAndWaitForRelease(line, host));
+  EXPECT_EQ(ReadFile(folder_ / "args.out"), "ran\n");
+}
+
+TEST_F(RunnerChild, ProgramIsFoundOnPath) {
+  setenv("PATH", "/nonexistent:" RUNNER_HELPER_DIR, 1);
+  RecordingHost host;
+  EXPECT_TRUE(RunProgramAndWaitForRelease("\"write-args\" -o Z.txt", host));
+  EXPECT_EQ(ReadFile(folder_ / "args.out"), "-o\nZ.txt\n");
+}
+
+TEST_F(RunnerChild, ResultTellsHowTheChildEndedAndTrueWhateverTheStatus) {
+  RecordingHost host;
+  RunResult result;
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("exit-three"), host, &result));
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.termSignal, 0);
+  EXPECT_EQ(result.errorTail, "exit-three: cannot open Z.txt\n");
+
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("exit-now"), host, &result));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errorTail, "");
+
+  // Ignored here, SIGTERM must still end the child: it starts with defaults.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &previous);
+  const bool started = RunProgramAndWaitForRelease(HelperLine("raise-signal"), host, &result);
+  sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitStatus, -1);
+  EXPECT_EQ(result.termSignal, SIGTERM);
+}
+
+TEST_F(RunnerChild, ChattyChildDoesNotBlockAndOnlyItsLastBytesAreKept) {
+  const long total = 5L << 20;  // far beyond a pipe's 64 KiB
+  RecordingHost host;
+  RunResult result;
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("chatter", std::to_string(total)), host, &result));
+  EXPECT_EQ(result.exitStatus, 0);
+  std::string expected;
+  for (long k = total - 4096; k < total; ++k) expected += static_cast<char>('a' + k % 26);
+  EXPECT_EQ(result.errorTail, expected);
+}
+
+}  // namespace

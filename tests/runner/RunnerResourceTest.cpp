@@ -1,0 +1,29 @@
+// A long series of calls leaves our descriptors and children as they were.
+#include <gtest/gtest.h>
+
+#include "runner/Runner.h"
+#include "RunnerTestSupport.h"
+
+namespace {
+
+using runner::RunProgramAndWaitForRelease;
+using runner_test::HelperLine;
+
+class RunnerResources : public runner_test::InTempFolder {};
+
+TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
+  const int fdsBefore = runner_test::CountOpenDescriptors();
+  ASSERT_TRUE(runner_test::HasNoChildren());
+  runner_test::RecordingHost host;
+  RunResult result;
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(RunProgramAndWaitForRelease(HelperLine(i % 2 ? "exit-three" : "exit-now"), host, &result));
+    if (i % 10 == 0) {
+      ASSERT_FALSE(RunProgramAndWaitForRelease(HelperLine("no-such-helper"), host));
+    }
+  }
+  EXPECT_EQ(runner_test::CountOpenDescriptors(), fdsBefore);
+  EXPECT_TRUE(runner_test::HasNoChildren());
+}
+
+}  // namespace
