@@ -1,0 +1,10 @@
+#include "app/ApplicationRunHost.h"
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+void ApplicationRunHost::ProcessMessages() { Application->ProcessMessages(); }
+
+void ApplicationRunHost::Beep() { MessageBeep(1000); }
+
+void ApplicationRunHost::ShowMessage(const std::string& text) { ::ShowMessage(text); }

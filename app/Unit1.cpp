@@ -1,0 +1,22 @@
+// The generated form code comes first: its setup function names its argument
+// after the form, which would otherwise shadow the global `Form1`.
+#include "ui_Unit1.h"
+
+#include "app/Unit1.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+  Ui::TForm1 form;
+  form.setupUi(this);
+  Memo1 = form.Memo1;
+  Button1 = form.Button1;
+  Button2 = form.Button2;
+  Loaded();
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {}
+
+void TForm1::Button2Click(TObject* /*Sender*/) {}

@@ -1,0 +1,63 @@
+#pragma once
+// The application object: its title, its main form, the terminated flag and
+// the event loop. One instance, reached through the global `Application`.
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm;
+
+class TApplication {
+public:
+  // Creates the Qt application; `argc` and `argv` must outlive this object.
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  void Initialize() {}
+
+  // The name under which the desktop lists the running program and the
+  // caption of its message boxes. It is the application name, so the X11
+  // window class and the Wayland app id carry it too.
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title);
+
+  TForm* MainForm() const { return mainForm_; }
+  // The first form created becomes the main form.
+  template <typename Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>();
+    reference = form.get();
+    Adopt(std::move(form));
+  }
+
+  // Shows the main form and handles events until the application is
+  // terminated.
+  void Run();
+
+  // Marks the application as ending. In the event loop itself that ends the
+  // loop; inside a handler that waits in ProcessMessages the handler runs to
+  // its end first, and the loop ends once control is back in it.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // One pass over every pending event; returns when the queue is empty.
+  void ProcessMessages();
+  // True while some handler is inside ProcessMessages.
+  bool ProcessingMessages() const { return processDepth_ > 0; }
+
+private:
+  void Adopt(std::unique_ptr<TForm> form);
+
+  QApplication qt_;
+  std::string title_;
+  TForm* mainForm_ = nullptr;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  bool terminated_ = false;
+  int processDepth_ = 0;
+};
+
+extern TApplication* Application;

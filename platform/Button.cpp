@@ -1,0 +1,41 @@
+#include "platform/Button.h"
+
+#include <QKeyEvent>
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoDefault(false);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QPushButton::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    click();
+    return;
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    focusNextPrevChild(true);
+    return;
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+    focusNextPrevChild(false);
+    return;
+  default:
+    QPushButton::keyPressEvent(event);
+  }
+}
+
+void TButton::focusInEvent(QFocusEvent* event) {
+  setDefault(true);
+  QPushButton::focusInEvent(event);
+}
+
+void TButton::focusOutEvent(QFocusEvent* event) {
+  setDefault(false);
+  QPushButton::focusOutEvent(event);
+}

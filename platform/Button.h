@@ -1,0 +1,18 @@
+#pragma once
+// A push button that behaves as the keyboard user expects of a dialog
+// button: Space and Enter click it while it has the focus, it is drawn as the
+// default button while it has the focus, and the arrow keys move the focus on
+// (Right and Down forward, Left and Up backward).
+
+#include <QPushButton>
+
+class TButton : public QPushButton {
+  Q_OBJECT
+public:
+  explicit TButton(QWidget* parent = nullptr);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};

@@ -1,0 +1,156 @@
+#include "platform/EditorText.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char16_t kParagraphSeparator = u'\u2029';
+constexpr char16_t kLineSeparator = u'\u2028';
+constexpr char16_t kEscapeBase = 0xDC00;  // a stray byte b is held as U+DC00 + b
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Characters the editor gives a meaning of its own (block and frame breaks):
+// held as escaped bytes so that they come back as they went in.
+bool EditorReserves(char32_t c) {
+  return c == kParagraphSeparator || c == kLineSeparator || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the byte at p
+// does not start one. Overlong forms, surrogates and values past U+10FFFF are
+// not valid.
+std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, char32_t& c) {
+  const unsigned char b0 = p[0];
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (left < 2 || !IsContinuation(p[1])) return 0;
+    c = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
+    if (b0 == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (b0 == 0xED && p[1] >= 0xA0) return 0; // surrogate
+    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    return EditorReserves(c) ? 0 : 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3]))
+      return 0;
+    if (b0 == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (b0 == 0xF4 && p[1] >= 0x90) return 0; // past U+10FFFF
+    c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+        (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+} // namespace
+
+QString BytesToEditorText(std::string_view bytes) {
+  // Never more UTF-16 units than bytes: one unit per byte at most.
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const begin = out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      if (b == '\r') {
+        *out++ = kParagraphSeparator;
+        p += (p + 1 != end && p[1] == '\n') ? 2 : 1;
+      } else if (b == '\n') {
+        *out++ = kParagraphSeparator;
+        ++p;
+      } else {
+        *out++ = b;
+        ++p;
+      }
+      continue;
+    }
+    char32_t c = 0;
+    switch (SequenceLength(p, end, c)) {
+    case 0:
+      *out++ = static_cast<char16_t>(kEscapeBase + b);
+      ++p;
+      break;
+    case 4:
+      c -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      p += 4;
+      break;
+    default: {
+      const std::size_t n = (c < 0x800) ? 2 : 3;
+      *out++ = static_cast<char16_t>(c);
+      p += n;
+      break;
+    }
+    }
+  }
+  text.truncate(out - begin);
+  return text;
+}
+
+namespace {
+
+// Walks the editor text and hands each byte it stands for to `put`.
+template <typename Sink>
+void EncodeAll(QStringView text, Sink&& put) {
+  const char16_t* p = text.utf16();
+  const char16_t* const end = p + text.size();
+  while (p != end) {
+    const char16_t u = *p++;
+    if (u < 0x80) {
+      put.Byte(static_cast<unsigned char>(u));
+    } else if (u == kParagraphSeparator || u == kLineSeparator) {
+      put.Byte('\r');
+      put.Byte('\n');
+    } else if (u < 0x800) {
+      put.Byte(static_cast<unsigned char>(0xC0 | (u >> 6)));
+      put.Byte(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+    } else if (u >= 0xD800 && u <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF) {
+      const char32_t c = 0x10000 + ((char32_t(u - 0xD800) << 10) | char32_t(*p++ - 0xDC00));
+      put.Byte(static_cast<unsigned char>(0xF0 | (c >> 18)));
+      put.Byte(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
+      put.Byte(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+      put.Byte(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+    } else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) {
+      put.Byte(static_cast<unsigned char>(u - kEscapeBase));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      // A lone surrogate that stands for no byte: no bytes stand for it
+      // either, so it is saved as the replacement character.
+      put.Byte(0xEF);
+      put.Byte(0xBF);
+      put.Byte(0xBD);
+    } else {
+      put.Byte(static_cast<unsigned char>(0xE0 | (u >> 12)));
+      put.Byte(static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+      put.Byte(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+    }
+  }
+}
+
+struct Counter {
+  std::size_t n = 0;
+  void Byte(unsigned char) { ++n; }
+};
+
+struct Writer {
+  unsigned char* out;
+  void Byte(unsigned char b) { *out++ = b; }
+};
+
+} // namespace
+
+std::string EditorTextToBytes(QStringView text) {
+  // Counting first keeps the result at its exact size: the text may be large.
+  Counter counter;
+  EncodeAll(text, counter);
+  std::string bytes(counter.n, '\0');
+  Writer writer{reinterpret_cast<unsigned char*>(bytes.data())};
+  EncodeAll(text, writer);
+  return bytes;
+}

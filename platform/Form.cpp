@@ -1,0 +1,212 @@
+#include "platform/Form.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Application.h"
+#include "platform/Scaling.h"
+
+namespace {
+
+unsigned ParseAnchors(const QVariant& value) {
+  if (!value.isValid()) return akLeft | akTop;
+  unsigned anchors = 0;
+  const QStringList names = value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& raw : names) {
+    const QString name = raw.trimmed();
+    if (name == QLatin1String("akLeft")) anchors |= akLeft;
+    else if (name == QLatin1String("akTop")) anchors |= akTop;
+    else if (name == QLatin1String("akRight")) anchors |= akRight;
+    else if (name == QLatin1String("akBottom")) anchors |= akBottom;
+  }
+  return anchors;
+}
+
+// The width of the frame and title bar the window manager puts around the
+// client area; zero until the window manager has framed the window.
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+} // namespace
+
+QString ClosestFontFamily(const QString& wanted) {
+  const QStringList available = QFontDatabase::families();
+  if (available.contains(wanted, Qt::CaseInsensitive)) return wanted;
+  // Faces drawn to the same proportions, closest first.
+  static const char* const kNearest[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                                         "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"};
+  for (const char* family : kNearest)
+    if (available.contains(QLatin1String(family), Qt::CaseInsensitive))
+      return QLatin1String(family);
+  QFont sans;
+  sans.setStyleHint(QFont::SansSerif);
+  return sans.defaultFamily();
+}
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+  horzScrollBar_ = new QScrollBar(Qt::Horizontal, this);
+  vertScrollBar_ = new QScrollBar(Qt::Vertical, this);
+  horzScrollBar_->hide();
+  vertScrollBar_->hide();
+  horzScrollBar_->setFocusPolicy(Qt::NoFocus);
+  vertScrollBar_->setFocusPolicy(Qt::NoFocus);
+  connect(horzScrollBar_, &QScrollBar::valueChanged, this, &TForm::LayOut);
+  connect(vertScrollBar_, &QScrollBar::valueChanged, this, &TForm::LayOut);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Loaded() {
+  ApplyFont();
+  ScaleControls();
+  LayOut();
+}
+
+void TForm::ApplyFont() {
+  if (fontName_.isEmpty() || fontHeight_ == 0) return;
+  QFont font(ClosestFontFamily(fontName_));
+  font.setStyleHint(QFont::SansSerif);
+  fontPixelHeight_ = std::abs(ScaledFontHeight(fontHeight_, pixelsPerInch_, logicalDpiY()));
+  font.setPixelSize(fontPixelHeight_);
+  setFont(font);
+  measuredTextHeight_ = QFontMetrics(font).height();
+}
+
+void TForm::ScaleControls() {
+  controls_.clear();
+  for (QObject* child : children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget || widget == horzScrollBar_ || widget == vertScrollBar_) continue;
+    QRect bounds = widget->geometry();
+    if (textHeight_ > 0 && measuredTextHeight_ > 0)
+      bounds = ScaledControlBounds(bounds, measuredTextHeight_, textHeight_);
+    controls_.push_back({widget, bounds, ParseAnchors(widget->property("Anchors"))});
+  }
+}
+
+QRect TForm::DesignBounds(const QWidget* control) const {
+  for (const Control& c : controls_)
+    if (c.widget == control) return c.bounds;
+  return {};
+}
+
+// The stored size is the outer one; the client area is what remains once the
+// window manager's frame is taken off.
+QSize TForm::DesignClientSize() const {
+  return QSize(width_ - placedMargins_.left() - placedMargins_.right(),
+               height_ - placedMargins_.top() - placedMargins_.bottom());
+}
+
+void TForm::PlaceWindow() {
+  if (width_ <= 0 || height_ <= 0) return;
+  placedMargins_ = FrameMargins(*this);
+  placedClientSize_ = DesignClientSize();
+  resize(placedClientSize_);
+  move(left_, top_);  // a window's position is that of its frame
+  placed_ = true;
+  LayOut();
+}
+
+// The frame's size is known only once the window manager has framed the
+// window. Until the user resizes the window, keep its outer size the stored one.
+void TForm::FollowFrame() {
+  if (!placed_ || FrameMargins(*this) == placedMargins_ || size() != placedClientSize_) return;
+  PlaceWindow();
+}
+
+QSize TForm::ScrollExtent() const {
+  QSize extent(0, 0);
+  for (const Control& c : controls_) {
+    // A control that stretches with the window never needs scrolling to.
+    if (!((c.anchors & akLeft) && (c.anchors & akRight)))
+      extent.setWidth(std::max(extent.width(), c.bounds.x() + c.bounds.width()));
+    if (!((c.anchors & akTop) && (c.anchors & akBottom)))
+      extent.setHeight(std::max(extent.height(), c.bounds.y() + c.bounds.height()));
+  }
+  return extent;
+}
+
+void TForm::LayOut() {
+  const QSize client = size();
+  const QSize extent = ScrollExtent();
+  const bool horz = autoScroll_ && client.width() < extent.width();
+  const bool vert = autoScroll_ && client.height() < extent.height();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int visibleWidth = client.width() - (vert ? bar : 0);
+  const int visibleHeight = client.height() - (horz ? bar : 0);
+
+  horzScrollBar_->setRange(0, horz ? std::max(0, extent.width() - visibleWidth) : 0);
+  horzScrollBar_->setPageStep(std::max(1, visibleWidth));
+  horzScrollBar_->setGeometry(0, client.height() - bar, std::max(0, visibleWidth), bar);
+  horzScrollBar_->setVisible(horz);
+  vertScrollBar_->setRange(0, vert ? std::max(0, extent.height() - visibleHeight) : 0);
+  vertScrollBar_->setPageStep(std::max(1, visibleHeight));
+  vertScrollBar_->setGeometry(client.width() - bar, 0, bar, std::max(0, visibleHeight));
+  vertScrollBar_->setVisible(vert);
+
+  const QSize design = DesignClientSize();
+  const int dx = horz ? horzScrollBar_->value() : 0;
+  const int dy = vert ? vertScrollBar_->value() : 0;
+  for (const Control& c : controls_) {
+    QRect r = c.bounds;
+    const int rightGap = design.width() - (c.bounds.x() + c.bounds.width());
+    const int bottomGap = design.height() - (c.bounds.y() + c.bounds.height());
+    if (c.anchors & akRight) {
+      if (c.anchors & akLeft) r.setWidth(std::max(0, client.width() - rightGap - r.x()));
+      else r.moveLeft(client.width() - rightGap - r.width());
+    }
+    if (c.anchors & akBottom) {
+      if (c.anchors & akTop) r.setHeight(std::max(0, client.height() - bottomGap - r.y()));
+      else r.moveTop(client.height() - bottomGap - r.height());
+    }
+    c.widget->setGeometry(r.translated(-dx, -dy));
+  }
+  horzScrollBar_->raise();
+  vertScrollBar_->raise();
+}
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+  case QEvent::Move:
+  case QEvent::Resize:
+  case QEvent::Expose:
+  case QEvent::WindowActivate:
+    FollowFrame();
+    break;
+  default:
+    break;
+  }
+  return handled;
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  if (!placed_ && isWindow()) PlaceWindow();
+  QWidget::showEvent(event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+// Closing the main form is the request to end the program. The window stays
+// on screen until the program has ended: a handler that is still waiting for
+// events gets to finish first.
+void TForm::closeEvent(QCloseEvent* event) {
+  if (Application && Application->MainForm() == this) {
+    event->ignore();
+    Application->Terminate();
+    return;
+  }
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The base of every window of the program. Its stored bounds are those of
+// the outer frame, title bar included, as the window manager draws it; its
+// controls may be anchored to its edges; it scrolls its controls into reach
+// when its client area is too small for them; and it adapts its font and
+// controls to the screen's resolution.
+//
+// A form description sets the stored settings as properties (Left, Top,
+// Width, Height, PixelsPerInch, TextHeight, FontName, FontHeight on the form;
+// Anchors on a control) and the form's constructor calls Loaded() once the
+// controls exist.
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QScrollBar;
+
+enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+class TForm : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)
+  Q_PROPERTY(int Top READ Top WRITE SetTop)
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)
+  Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
+  Q_PROPERTY(int TextHeight READ TextHeight WRITE SetTextHeight)
+  Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+  Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+  Q_PROPERTY(bool AutoScroll READ AutoScroll WRITE SetAutoScroll)
+
+public:
+  explicit TForm(QWidget* parent = nullptr);
+  ~TForm() override;
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int value) { left_ = value; }
+  void SetTop(int value) { top_ = value; }
+  void SetWidth(int value) { width_ = value; }
+  void SetHeight(int value) { height_ = value; }
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+  int TextHeight() const { return textHeight_; }
+  void SetTextHeight(int value) { textHeight_ = value; }
+  QString FontName() const { return fontName_; }
+  void SetFontName(const QString& value) { fontName_ = value; }
+  int FontHeight() const { return fontHeight_; }
+  void SetFontHeight(int value) { fontHeight_ = value; }
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool value) { autoScroll_ = value; }
+
+  // The controls' bounds as the form description gives them, after scaling.
+  QRect DesignBounds(const QWidget* control) const;
+  // The font height in pixels chosen for this screen, and the measured
+  // height of "0" in that font.
+  int FontPixelHeight() const { return fontPixelHeight_; }
+  int MeasuredTextHeight() const { return measuredTextHeight_; }
+
+  QScrollBar* HorzScrollBar() const { return horzScrollBar_; }
+  QScrollBar* VertScrollBar() const { return vertScrollBar_; }
+
+protected:
+  // Applies the stored settings: font, scaling, anchors. Call once, after the
+  // controls have been created.
+  void Loaded();
+
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  struct Control {
+    QWidget* widget;
+    QRect bounds;  // scaled design bounds, relative to the unscrolled client area
+    unsigned anchors;
+  };
+
+  void ApplyFont();
+  void ScaleControls();
+  void PlaceWindow();
+  void FollowFrame();
+  void LayOut();
+  QSize DesignClientSize() const;
+  QSize ScrollExtent() const;
+
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int pixelsPerInch_ = 96;
+  int textHeight_ = 0;
+  QString fontName_;
+  int fontHeight_ = 0;
+  bool autoScroll_ = true;
+
+  int fontPixelHeight_ = 0;
+  int measuredTextHeight_ = 0;
+  std::vector<Control> controls_;
+  QScrollBar* horzScrollBar_ = nullptr;
+  QScrollBar* vertScrollBar_ = nullptr;
+  bool placed_ = false;
+  QMargins placedMargins_;
+  QSize placedClientSize_;
+};
+
+// The family the form uses for `wanted`: the font itself where the machine
+// has it, else the closest sans-serif face it has.
+QString ClosestFontFamily(const QString& wanted);

@@ -1,0 +1,91 @@
+#include "platform/Memo.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/EditorText.h"
+#include "text/Exceptions.h"
+
+namespace {
+
+constexpr QChar kParagraphSeparator(0x2029);
+
+// Runs `edit` on the document without entering it in the undo history. Qt
+// empties the history when undo is switched off: the positions it holds
+// would no longer match the text.
+template <typename Edit>
+void EditOutsideUndo(QTextDocument& document, Edit&& edit) {
+  const bool undoWasOn = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
+  edit();
+  document.setUndoRedoEnabled(undoWasOn);
+}
+
+} // namespace
+
+std::string MemoTextBuffer::Text() const {
+  return EditorTextToBytes(editor_.document()->toRawText());
+}
+
+// A line put in front of the text, or the first line taken away, is done as
+// that one edit, so the rest of the text keeps its layout; anything else
+// replaces the whole document at once.
+void MemoTextBuffer::SetText(std::string_view bytes) {
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  const QString newText = BytesToEditorText(bytes);
+  const QString oldText = editor_.document()->toRawText();
+  if (newText == oldText) return;
+  if (InsertInFront(newText, oldText) || RemoveFromFront(newText, oldText)) return;
+  editor_.setPlainText(newText);
+}
+
+bool MemoTextBuffer::InsertInFront(const QString& newText, const QString& oldText) {
+  const qsizetype added = newText.size() - oldText.size();
+  if (added <= 0 || newText[added - 1] != kParagraphSeparator ||
+      QStringView(newText).sliced(added) != oldText)
+    return false;
+  QTextDocument& document = *editor_.document();
+  EditOutsideUndo(document, [&] {
+    QTextCursor cursor(&document);
+    cursor.insertText(newText.first(added));
+  });
+  return true;
+}
+
+bool MemoTextBuffer::RemoveFromFront(const QString& newText, const QString& oldText) {
+  const qsizetype removed = oldText.size() - newText.size();
+  if (removed <= 0 || (!newText.isEmpty() && oldText[removed - 1] != kParagraphSeparator) ||
+      QStringView(oldText).sliced(removed) != newText)
+    return false;
+  QTextDocument& document = *editor_.document();
+  EditOutsideUndo(document, [&] {
+    QTextCursor cursor(&document);
+    cursor.setPosition(static_cast<int>(removed), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  });
+  return true;
+}
+
+void MemoTextBuffer::BeginUpdate() {
+  if (updateDepth_++ == 0) editor_.setUpdatesEnabled(false);
+}
+
+void MemoTextBuffer::EndUpdate() {
+  if (updateDepth_ == 0 || --updateDepth_ != 0) return;
+  editor_.setUpdatesEnabled(true);
+  editor_.viewport()->update();
+}
+
+TMemo::TMemo(QWidget* parent)
+    : QPlainTextEdit(parent), lines_(std::make_unique<TMemoStrings>(*this)) {
+  Lines = lines_.get();
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setTabChangesFocus(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+TMemo::~TMemo() = default;
