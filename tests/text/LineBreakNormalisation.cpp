@@ -77,3 +77,22 @@ TEST(NormalisingLineBreaks, LeavesTextWithOnlyCrLfInPlace) {
     EXPECT_EQ(bytes.data(), data) << "the text was copied although nothing changed";
   }
 }
+
+// Long texts are scanned in blocks; a break split across two blocks, or one at
+// either edge of a block, must come out the same as anywhere else.
+TEST(NormalisingLineBreaks, TreatsBreaksAlikeAtEveryPositionOfALongText) {
+  const std::vector<std::pair<std::string, std::string>> breaks = {
+      {"\r\n", "\r\n"}, {"\r", "\r\n"}, {"\n", "\r\n"}, {"\n\r", "\r\n\r\n"}, {"\r\r\n", "\r\n\r\n"}};
+  for (const auto& [in, out] : breaks) {
+    for (std::size_t at = 0; at + in.size() <= 200; ++at) {
+      SCOPED_TRACE(Printable(in) + " at " + std::to_string(at));
+      std::string bytes(200, 'x');
+      bytes.replace(at, in.size(), in);
+      std::string expected(200, 'x');
+      expected.replace(at, in.size(), out);
+      EXPECT_EQ(CountLoneBreaks(bytes, {}), expected.size() - bytes.size());
+      NormalizeLineBreaks(bytes, {});
+      ASSERT_EQ(Printable(bytes), Printable(expected));
+    }
+  }
+}
