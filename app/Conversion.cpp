@@ -1,0 +1,113 @@
+#include "app/Conversion.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "text/Exceptions.h"
+#include "tools/OutsideTools.h"
+
+namespace {
+
+// A step that failed. `reason` is empty when the user has been told already.
+struct StepFailed {
+  std::string reason;
+};
+
+// Deletes the command's work files when it ends, however it ends, so no
+// copy of the user's text stays on disk.
+class WorkFiles {
+public:
+  WorkFiles(std::initializer_list<const char*> names) : names_(names) {}
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+  ~WorkFiles() {
+    for (const char* name : names_) DeleteFile(name);
+  }
+
+private:
+  std::vector<const char*> names_;
+};
+
+std::string ToolName(std::string_view commandLine) {
+  // Every command line starts with the program's name in double quotes.
+  const auto close = commandLine.find('"', 1);
+  return std::string(commandLine.substr(1, close == std::string_view::npos ? close : close - 1));
+}
+
+// The last non-empty line a tool wrote to its standard error.
+std::string LastLine(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.remove_suffix(1);
+  const auto start = text.find_last_of('\n');
+  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
+}
+
+void RunStep(const RunTool& run, const char* commandLine) {
+  RunResult result;
+  if (!run(commandLine, &result)) throw StepFailed{};
+  const std::string tool = ToolName(commandLine);
+  if (result.termSignal != 0)
+    throw StepFailed{tool + " was stopped by signal " + std::to_string(result.termSignal) + " (" +
+                     strsignal(result.termSignal) + ")"};
+  if (result.exitStatus != 0) {
+    std::string said = LastLine(result.errorTail);
+    if (said.empty())
+      said = tool + " failed with exit status " + std::to_string(result.exitStatus);
+    throw StepFailed{said};
+  }
+}
+
+template <typename Steps>
+ConversionResult Convert(TStrings& lines, Steps steps) {
+  const std::string before = lines.Buffer().Text();
+  ConversionResult outcome;
+  try {
+    steps();
+    outcome.done = true;
+  } catch (const StepFailed& failure) {
+    outcome.reason = failure.reason;
+  } catch (const Exception& e) {
+    outcome.reason = e.Message();
+  } catch (const std::bad_alloc&) {
+    outcome.reason = EOutOfMemory().Message();
+  }
+  if (!outcome.done && lines.Buffer().Text() != before) lines.Buffer().SetText(before);
+  return outcome;
+}
+
+}  // namespace
+
+ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
+  WorkFiles workFiles{tools::kPlainText, tools::kEncodedUu, tools::kDisguised};
+  // A result left behind by an earlier command must never pass for this one's.
+  DeleteFile(tools::kEncodedUu);
+  DeleteFile(tools::kDisguised);
+  return Convert(lines, [&] {
+    lines.Insert(0, tools::kMarkerLine);
+    lines.SaveToFile(tools::kPlainText);
+    RunStep(run, tools::kUuencodeCommand);
+    RunStep(run, tools::kDisguiseCommand);
+    lines.LoadFromFile(tools::kDisguised);
+  });
+}
+
+ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
+  WorkFiles workFiles{tools::kDecodedText, tools::kRevealedUu, tools::kPlainText};
+  DeleteFile(tools::kRevealedUu);
+  DeleteFile(tools::kDecodedText);
+  return Convert(lines, [&] {
+    lines.SaveToFile(tools::kPlainText);
+    RunStep(run, tools::kRevealCommand);
+    RunStep(run, tools::kUudecodeCommand);
+    lines.LoadFromFile(tools::kDecodedText);
+    // Only the marker line goes: text disguised elsewhere keeps its first line.
+    const std::string text = lines.Buffer().Text();
+    const std::string_view marker = tools::kMarkerLine;
+    if (text.starts_with(marker) &&
+        (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
+      lines.Delete(0);
+  });
+}

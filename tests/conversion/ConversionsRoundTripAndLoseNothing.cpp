@@ -1,0 +1,241 @@
+// Encode and decode with the real tools as child processes, in a fresh
+// folder, on an editor text held as a plain byte string.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/Conversion.h"
+#include "app/FolderLock.h"
+#include "runner/Runner.h"
+#include "text/Strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands in for the window: counts what the user would have seen.
+struct QuietHost : RunHost {
+  int beeps = 0;
+  std::vector<std::string> messages;
+  void ProcessMessages() override {}
+  void Beep() override { ++beeps; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+class Conversions : public ::testing::Test {
+public:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("vextrel-conversion-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    const char* bin = std::getenv("VEXTREL_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "VEXTREL_BIN_DIR must name the folder holding the tools";
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    UsePath(std::string(bin) + ":" + oldPath_);
+  }
+  void TearDown() override {
+    UsePath(oldPath_);
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  static void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
+
+  RunTool Runner() {
+    return [this](const std::string& commandLine, RunResult* result) {
+      return runner::RunProgramAndWaitForRelease(commandLine, host_, result);
+    };
+  }
+
+  // Names of the files left in the folder.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  // A folder holding a fake tool of the given name, made from a shell script.
+  fs::path FakeTool(const std::string& name, const std::string& script) {
+    const fs::path dir =
+        folder_.parent_path() / (folder_.filename().string() + "-fake-" + std::to_string(++fakes_));
+    fs::create_directories(dir);
+    const fs::path tool = dir / name;
+    std::ofstream(tool) << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    return dir;
+  }
+
+  fs::path folder_, previous_;
+  std::string oldPath_;
+  QuietHost host_;
+  int fakes_ = 0;
+};
+
+// Any bytes an editor can hold: no NUL, and no CR or LF outside a CR LF pair.
+std::string RandomEditorBytes(std::size_t n) {
+  std::mt19937 gen(7);
+  std::string s;
+  while (s.size() < n) {
+    const auto c = static_cast<char>(gen() % 256);
+    if (c != '\0' && c != '\r' && c != '\n') s += c;
+  }
+  return s;
+}
+
+TEST_F(Conversions, EncodeThenDecodeGivesBackEveryText) {
+  const std::vector<std::string> texts = {
+      "",
+      "abc",
+      "Dear Ann,\r\nsee you at nine.\r\n",
+      "\r\n\r\nTwo blank lines first",
+      "BEGIN\r\nalready begins with the marker",
+      "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 and a no-break\xc2\xa0space",
+      "invalid \xff\xfe bytes \xc3",
+      "ends with a break\r\n",
+      std::string(200000, 'x') + "\r\n" + RandomEditorBytes(300),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(testing::Message() << text.size() << " bytes: " << text.substr(0, 40));
+    StringBuffer buffer(text);
+    TStrings lines(buffer);
+    const auto encoded = EncodeText(lines, Runner());
+    ASSERT_TRUE(encoded.done) << encoded.reason;
+    EXPECT_TRUE(buffer.Text() != text);
+    EXPECT_TRUE(Leftovers().empty());
+
+    const auto decoded = DecodeText(lines, Runner());
+    ASSERT_TRUE(decoded.done) << decoded.reason;
+    EXPECT_TRUE(buffer.Text() == text) << "the text came back changed";
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  EXPECT_EQ(host_.beeps, 0);
+}
+
+TEST_F(Conversions, DecodeKeepsAFirstLineThatIsNotTheMarker) {
+  // Disguised text made from a file without the marker line, as another
+  // program might have made it.
+  Write("letter.txt", "Dear Bob\r\nhello");
+  ASSERT_TRUE(Runner()("\"uuencode.com\" letter.txt", nullptr));
+  ASSERT_TRUE(Runner()("\"texto.exe\" letter.UUE>Z1.txt", nullptr));
+  StringBuffer buffer;
+  TStrings lines(buffer);
+  lines.LoadFromFile("Z1.txt");
+  fs::remove("Z1.txt");
+  fs::remove("letter.UUE");
+  fs::remove("letter.txt");
+
+  const auto decoded = DecodeText(lines, Runner());
+  ASSERT_TRUE(decoded.done) << decoded.reason;
+  EXPECT_EQ(buffer.Text(), "Dear Bob\r\nhello");
+}
+
+struct FailureCase {
+  const char* name;
+  bool encode;
+  const char* text;
+  std::function<void(Conversions&)> arrange;
+  const char* reasonHolds;  // empty: the runner has told the user already
+};
+
+TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
+  const std::string stale = "a result left behind by an earlier command";
+  const std::vector<FailureCase> cases = {
+      {"decode of plain text", false, "Dear Ann, this is no disguise.", {}, "disguised text"},
+      {"save into a folder standing at Z.txt", true, "abc",
+       [](Conversions&) { fs::create_directory("Z.txt"); }, "Cannot create file Z.txt"},
+      {"encoder missing, stale result on disk", true, "abc",
+       [&](Conversions& t) {
+         t.UsePath("/nonexistent");
+         Write("Z1.txt", stale);
+       },
+       ""},
+      {"decoder missing, stale result on disk", false, "abc",
+       [&](Conversions& t) {
+         t.UsePath("/nonexistent");
+         Write("TEXTO.OUT", "BEGIN\r\n" + stale);
+       },
+       ""},
+      {"tool killed by a signal", true, "abc",
+       [](Conversions& t) {
+         t.UsePath(t.FakeTool("uuencode.com", "kill -9 $$").string() + ":" + std::getenv("PATH"));
+       },
+       "signal 9"},
+      {"tool fails and says why", true, "abc",
+       [](Conversions& t) {
+         t.UsePath(t.FakeTool("texto.exe", "echo 'texto.exe: out of words' >&2; exit 2").string() +
+                   ":" + std::getenv("PATH"));
+       },
+       "texto.exe: out of words"},
+      {"tool fails silently", false, "abc",
+       [](Conversions& t) {
+         t.UsePath(t.FakeTool("texto.exe", "exit 4").string() + ":" + std::getenv("PATH"));
+       },
+       "texto.exe failed with exit status 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::getenv("PATH");
+    if (c.arrange) c.arrange(*this);
+    StringBuffer buffer(c.text);
+    TStrings lines(buffer);
+    const auto result = c.encode ? EncodeText(lines, Runner()) : DecodeText(lines, Runner());
+    UsePath(path);
+    EXPECT_FALSE(result.done);
+    if (*c.reasonHolds == '\0')
+      EXPECT_EQ(result.reason, "");
+    else
+      EXPECT_NE(result.reason.find(c.reasonHolds), std::string::npos) << result.reason;
+    EXPECT_EQ(buffer.Text(), c.text);
+    for (const auto& name : Leftovers()) {
+      EXPECT_EQ(name, "Z.txt") << "left on disk";  // only the folder the case put there
+      fs::remove_all(name);
+    }
+  }
+}
+
+TEST_F(Conversions, ADamagedDisguisedTextIsReportedNotDecoded) {
+  StringBuffer buffer("Meet me at the old mill at nine.");
+  TStrings lines(buffer);
+  ASSERT_TRUE(EncodeText(lines, Runner()).done);
+  std::string disguised = buffer.Text();
+  // Swap the first two words of the second sentence.
+  const auto stop = disguised.find(". ");
+  ASSERT_NE(stop, std::string::npos);
+  const auto a = stop + 2, aEnd = disguised.find(' ', a), bEnd = disguised.find_first_of(" .", aEnd + 1);
+  const std::string first = disguised.substr(a, aEnd - a), second = disguised.substr(aEnd + 1, bEnd - aEnd - 1);
+  disguised.replace(a, bEnd - a, second + " " + first);
+  buffer.SetText(disguised);
+
+  const auto result = DecodeText(lines, Runner());
+  EXPECT_FALSE(result.done);
+  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(buffer.Text(), disguised);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST(FolderLockTest, ASecondHolderInTheSameFolderIsRefused) {
+  FolderLock first;
+  EXPECT_TRUE(first.Held());
+  {
+    FolderLock second;
+    EXPECT_FALSE(second.Held());
+  }
+  FolderLock third;
+  EXPECT_FALSE(third.Held());
+}
+
+}  // namespace
