@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TextoSamples.h"
+#include "texto.h"
+
+namespace {
+
+using namespace std::string_literals;
+using texto_test::RandomBytes;
+
+struct Case {
+  const char* name;
+  std::string data;
+};
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(TextoRoundTrip, GivesBackExactlyTheBytesOfEveryKindOfInput) {
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"one NUL", "\0"s},
+      {"44 bytes", RandomBytes(44, 1)},
+      {"45 bytes", RandomBytes(45, 2)},
+      {"46 bytes", RandomBytes(46, 3)},
+      {"NUL bytes", Repeated("\0"s, 1000)},
+      {"all byte values", AllByteValues()},
+      {"CR LF text", "BEGIN\r\nfirst line\r\nsecond line\r\n"},
+      {"LF text", "BEGIN\nfirst line\nsecond line\n"},
+      {"invalid UTF-8", "caf\xe9 \xc3\x28 \xff\xfe \xed\xa0\x80 end"},
+      {"an English letter", texto_test::Letter()},
+      {"compressible bytes just over the plain size", Repeated("ab", 9)},
+      {"three megabytes of random data", RandomBytes(3 << 20, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = texto::Disguise(c.data);
+    ASSERT_EQ(texto::Reveal(text), c.data);
+  }
+}
+
+TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
+  std::string data = RandomBytes(5000, 5);
+  EXPECT_EQ(texto::Disguise(data), texto::Disguise(data));
+  EXPECT_NE(texto::Disguise(data), texto::Disguise(RandomBytes(5000, 6)));
+}
+
+// The size goals are measured by the benchmark; this only catches a codec
+// that stopped compressing or lost most of its bits per word.
+TEST(TextoRoundTrip, TextStaysWithinLooseSizeBounds) {
+  std::string letter = texto_test::Letter();
+  std::string random = RandomBytes(20000, 7);
+  EXPECT_LT(texto::Disguise(letter).size(), letter.size() * 5);
+  EXPECT_LT(texto::Disguise(random).size(), random.size() * 10);
+}
+
+}  // namespace

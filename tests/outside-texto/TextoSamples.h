@@ -1,0 +1,75 @@
+#pragma once
+// Inputs and text surgery shared by the disguise tests.
+
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace texto_test {
+
+inline std::string RandomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+inline const std::string& Letter() {
+  static const std::string letter =
+      "BEGIN\r\n"
+      "Dear Margaret,\r\n"
+      "\r\n"
+      "Thank you so much for your kind letter and for the photographs of the\r\n"
+      "garden. The roses look wonderful this year, and I was glad to hear that\r\n"
+      "your brother has finally found a house near the river. We are all well\r\n"
+      "here, although the weather has been cold and wet for most of the month.\r\n"
+      "\r\n"
+      "I will be in town on the twelfth and would love to meet for lunch if you\r\n"
+      "are free. Let me know which day suits you best.\r\n"
+      "\r\n"
+      "With love,\r\n"
+      "Helen\r\n";
+  return letter;
+}
+
+// One word of a text with where it stands.
+struct Word {
+  std::size_t begin;
+  std::size_t end;
+  std::string text;
+};
+
+// The words as the reader sees them: runs of letters.
+inline std::vector<Word> WordsOf(const std::string& text) {
+  std::vector<Word> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+    words.push_back({start, i, text.substr(start, i - start)});
+  }
+  return words;
+}
+
+// The text's sentences, each with the punctuation that ends it.
+inline std::vector<std::string> SentencesOf(const std::string& text) {
+  std::vector<std::string> sentences;
+  std::string current;
+  for (char ch : text) {
+    current += ch;
+    if (ch == '.' || ch == '?') {
+      std::size_t start = current.find_first_not_of(" \n");
+      sentences.push_back(current.substr(start));
+      current.clear();
+    }
+  }
+  return sentences;
+}
+
+}  // namespace texto_test

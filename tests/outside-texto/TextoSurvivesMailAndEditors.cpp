@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TextoSamples.h"
+#include "texto.h"
+
+namespace {
+
+// What mail programs and editors do to a text on its way.
+std::string Rewrap(const std::string& text, std::size_t width) {
+  std::istringstream in(text);
+  std::string out, line;
+  for (std::string token; in >> token;) {
+    if (!line.empty() && line.size() + 1 + token.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + token;
+  }
+  return out + line + "\n";
+}
+
+std::string Upper(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+std::string Quote(const std::string& text, const std::string& mark) {
+  std::string out = mark;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\n' && i + 1 < text.size()) out += mark;
+  }
+  return out;
+}
+
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+std::string PunctuationChanged(std::string text) {
+  for (char& ch : text) {
+    if (ch == '.') ch = '!';
+    else if (ch == ',') ch = ' ';
+    else if (ch == ' ') ch = '\t';
+  }
+  return "\"" + text + "\" --";
+}
+
+TEST(TextoSturdiness, OnlyTheSequenceOfWordsCarriesTheData) {
+  const std::string data = texto_test::Letter() + texto_test::RandomBytes(300, 11);
+  const std::string text = texto::Disguise(data);
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
+      {"rewrapped to 40 columns", [](const std::string& t) { return Rewrap(t, 40); }},
+      {"all on one line", [](const std::string& t) { return Rewrap(t, 1u << 20); }},
+      {"upper-cased", Upper},
+      {"lower-cased", [](const std::string& t) {
+         std::string out = t;
+         for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+         return out;
+       }},
+      {"quoted", [](const std::string& t) { return Quote(t, "> "); }},
+      {"quoted twice", [](const std::string& t) { return Quote(Quote(t, "> "), "> "); }},
+      {"CR LF line ends", CrLf},
+      {"CR line ends", [](const std::string& t) {
+         std::string out = t;
+         for (char& ch : out) if (ch == '\n') ch = '\r';
+         return out;
+       }},
+      {"punctuation and spacing changed", PunctuationChanged},
+      {"everything at once", [](const std::string& t) { return CrLf(Quote(Upper(Rewrap(t, 40)), "> ")); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    std::string changed = change(text);
+    ASSERT_NE(changed, text);
+    EXPECT_EQ(texto::Reveal(changed), data);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TextoSamples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+// What the editor does to a text it loads and saves again.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each test works in a fresh folder, as the program does in its own.
+class TextoTools : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vextrel-texto-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    work = pattern;
+  }
+  void TearDown() override { fs::remove_all(work); }
+
+  static std::string ToolPath(const std::string& tool) {
+    const char* bin = std::getenv("VEXTREL_BIN_DIR");
+    return std::string(bin ? bin : ".") + "/" + tool;
+  }
+
+  // Runs a tool in `work` without a shell, as the program does: every
+  // argument reaches it as it stands, ">" included. Standard output and error
+  // go to files, so large outputs cannot block the child.
+  Outcome Run(const std::string& tool, std::vector<std::string> args, const std::string& input = "") {
+    fs::path scratch = work.parent_path() / (work.filename().string() + "-io");
+    fs::create_directory(scratch);
+    WriteFile(scratch / "in", input);
+    std::string program = ToolPath(tool);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open((scratch / "in").c_str(), O_RDONLY);
+      int out = ::open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open((scratch / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+      if (::chdir(work.c_str()) != 0) ::_exit(126);
+      std::vector<char*> argv{program.data()};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadFile(scratch / "out");
+    outcome.err = ReadFile(scratch / "err");
+    fs::remove_all(scratch);
+    return outcome;
+  }
+
+  void RunOk(const std::string& tool, const std::vector<std::string>& args) {
+    Outcome outcome = Run(tool, args);
+    ASSERT_EQ(outcome.status, 0) << tool << ": " << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+  }
+
+  fs::path work;
+};
+
+// The four runs of an encode and a decode, with the program's own command
+// lines, and the editor's CR LF in between.
+TEST_F(TextoTools, TheProgramsFourRunsGiveBackTheSavedText) {
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"a letter", texto_test::Letter()},
+      {"the marker line alone", "BEGIN\r\n"},
+      {"empty", ""},
+      {"NUL and every other byte", [] {
+         std::string all;
+         for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+         return "BEGIN\r\n"s + all + all;
+       }()},
+      {"a megabyte of random data", texto_test::RandomBytes(1 << 20, 31)},
+  };
+  for (const auto& [name, saved] : inputs) {
+    SCOPED_TRACE(name);
+    for (const auto& entry : fs::directory_iterator(work)) fs::remove(entry.path());
+    WriteFile(work / "Z.txt", saved);
+    RunOk("uuencode.com", {"-o", "Z.txt"});
+    RunOk("texto.exe", {"Z.UUE>Z1.txt"});
+    std::string disguised = ReadFile(work / "Z1.txt");
+    ASSERT_FALSE(disguised.empty());
+    WriteFile(work / "Z.txt", WithCrLf(disguised));
+    RunOk("texto.exe", {"-u", "Z.txt>Z1.UUE"});
+    EXPECT_EQ(ReadFile(work / "Z1.UUE").substr(0, 20), "begin 644 TEXTO.OUT\n");
+    RunOk("uudecode.com", {"-o", "Z1.UUE"});
+    EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), saved);
+  }
+}
+
+TEST_F(TextoTools, WorksInAShellPipeThroughStandardInputAndOutput) {
+  WriteFile(work / "Z.txt", texto_test::Letter());
+  RunOk("uuencode.com", {"Z.txt"});
+  std::string uuencoded = ReadFile(work / "Z.UUE");
+  RunOk("texto.exe", {"Z.UUE>Z1.txt"});
+  std::string disguised = ReadFile(work / "Z1.txt");
+
+  EXPECT_EQ(Run("texto.exe", {}, uuencoded).out, disguised);
+  EXPECT_EQ(Run("texto.exe", {"Z.UUE"}).out, disguised);
+  EXPECT_EQ(Run("texto.exe", {"-"}, uuencoded).out, disguised);
+  Outcome revealed = Run("texto.exe", {"-u"}, disguised);
+  ASSERT_EQ(revealed.status, 0) << revealed.err;
+  EXPECT_EQ(revealed.out, ReadFile(work / "Z.UUE").replace(10, 5, "TEXTO.OUT"));
+
+  // A caller that put blanks around the ">" still names both files.
+  RunOk("texto.exe", {"Z.UUE", ">", "Z2.txt"});
+  EXPECT_EQ(ReadFile(work / "Z2.txt"), disguised);
+}
+
+TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
+  WriteFile(work / "Z.txt", "The first line holds words.\nSo does the second.\nThe third has a bananna.\n");
+  WriteFile(work / "Z1.UUE", "earlier output\n");
+  Outcome notDisguised = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
+  EXPECT_EQ(notDisguised.status, 1);
+  EXPECT_EQ(notDisguised.err, "texto.exe: cannot reveal: Z.txt: does not hold disguised text\n");
+
+  // A disguised text with one word misspelt on its third line.
+  WriteFile(work / "in.txt", texto_test::RandomBytes(200, 32));
+  RunOk("uuencode.com", {"in.txt"});
+  RunOk("texto.exe", {"in.UUE>Z.txt"});
+  std::string text = ReadFile(work / "Z.txt");
+  std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
+  text.replace(third, text.find(' ', third) - third, "Bananna");
+  WriteFile(work / "Z.txt", text);
+  Outcome unknown = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err,
+            "texto.exe: cannot reveal: Z.txt: line 3: \"Bananna\" is not a word of the disguise vocabulary\n");
+
+  Outcome notUu = Run("texto.exe", {"Z1.UUE>Z1.txt"});
+  EXPECT_EQ(notUu.status, 1);
+  EXPECT_EQ(notUu.err.rfind("texto.exe: cannot read uuencoded data: Z1.UUE: ", 0), 0u) << notUu.err;
+
+  Outcome missing = Run("texto.exe", {"nothere.UUE>Z1.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "texto.exe: cannot read: nothere.UUE: No such file or directory\n");
+
+  EXPECT_EQ(ReadFile(work / "Z1.UUE"), "earlier output\n");
+  EXPECT_EQ(Listing(work), (std::vector<std::string>{"Z.txt", "Z1.UUE", "in.UUE", "in.txt"}));
+}
+
+TEST_F(TextoTools, AnExistingOutputIsReplacedOnSuccess) {
+  WriteFile(work / "Z.txt", "hello\n");
+  RunOk("uuencode.com", {"Z.txt"});
+  WriteFile(work / "Z1.txt", "old text that is much longer than anything else in here\n");
+  RunOk("texto.exe", {"Z.UUE>Z1.txt"});
+  EXPECT_EQ(ReadFile(work / "Z1.txt"), Run("texto.exe", {"Z.UUE"}).out);
+}
+
+TEST_F(TextoTools, AWrongCallPrintsTheUsageAndHelpSucceeds) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-x"}, {"Z.UUE>"}, {"a", "b"}, {""}}) {
+    Outcome outcome = Run("texto.exe", args);
+    EXPECT_EQ(outcome.status, 2) << args[0];
+    EXPECT_EQ(outcome.err, "usage: texto.exe [-u] [IN[>OUT]]\n");
+  }
+  Outcome help = Run("texto.exe", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: texto.exe [-u] [IN[>OUT]]\n", 0), 0u);
+  EXPECT_EQ(Listing(work), std::vector<std::string>{});
+}
+
+}  // namespace
