@@ -1,5 +1,7 @@
 #include "toolio.h"
 
+#include "bigbuffer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,9 +92,9 @@ std::string ReadAll(int fd, const std::string& name) {
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     capacity = static_cast<std::size_t>(info.st_size) + 1;  // +1 sees the end in the same call
   std::size_t used = 0;
-  data.resize(capacity);
+  ResizeLargeBuffer(data, capacity);
   for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
+    if (used == data.size()) ResizeLargeBuffer(data, data.size() * 2);
     ssize_t got = ::read(fd, data.data() + used, data.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;

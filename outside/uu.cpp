@@ -1,5 +1,7 @@
 #include "uu.h"
 
+#include "bigbuffer.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -17,21 +19,37 @@ constexpr char SextetChar(unsigned value) {
   return value == 0 ? '`' : static_cast<char>(value + 32);
 }
 
-// Two output characters for every 12 bits: half the lookups of a per-sextet
-// table, and the whole table still fits in L1.
+// Two output characters for every 12 bits, as the 16-bit word that stores
+// them in order: half the lookups of a per-sextet table, and the whole table
+// still fits in L1.
 struct PairTable {
-  std::array<std::array<char, 2>, 4096> pairs{};
+  std::array<std::uint16_t, 4096> pairs{};
   constexpr PairTable() {
-    for (unsigned i = 0; i < 4096; ++i) pairs[i] = {SextetChar(i >> 6), SextetChar(i & 63)};
+    for (unsigned i = 0; i < 4096; ++i) {
+      auto first = static_cast<unsigned char>(SextetChar(i >> 6));
+      auto second = static_cast<unsigned char>(SextetChar(i & 63));
+      pairs[i] = static_cast<std::uint16_t>(first | (second << 8));
+    }
   }
 };
 constexpr PairTable kPairs;
 
-inline char* PutGroup(char* out, const unsigned char* in) {
-  std::uint32_t bits = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-  std::memcpy(out, kPairs.pairs[bits >> 12].data(), 2);
-  std::memcpy(out + 2, kPairs.pairs[bits & 4095].data(), 2);
+inline char* PutBits(char* out, std::uint32_t bits) {
+  std::uint32_t chars = kPairs.pairs[bits >> 12] | (std::uint32_t{kPairs.pairs[bits & 4095]} << 16);
+  std::memcpy(out, &chars, 4);
   return out + 4;
+}
+
+// Three bytes; the caller guarantees nothing.
+inline char* PutGroup(char* out, const unsigned char* in) {
+  return PutBits(out, (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2]);
+}
+
+// Three bytes read as one word; the caller guarantees a fourth byte to read.
+inline char* PutGroupReadingAhead(char* out, const unsigned char* in) {
+  std::uint32_t word;
+  std::memcpy(&word, in, 4);
+  return PutBits(out, __builtin_bswap32(word) >> 8);
 }
 
 // Decoding tables, one per position in a group of four characters, each
@@ -64,9 +82,20 @@ std::string Octal(unsigned value) {
 class Lines {
 public:
   explicit Lines(std::string_view text) : text_(text) {}
-  bool Next(std::string_view& line) {
+  // `expected` is the length the next line should have, or 0: when the line
+  // does end there, no search for its end is needed.
+  bool Next(std::string_view& line, std::size_t expected = 0) {
     if (pos_ >= text_.size()) return false;
     const char* start = text_.data() + pos_;
+    if (expected != 0 && text_.size() - pos_ > expected + 1) {
+      std::size_t skip = start[expected] == '\n' ? 1 : start[expected] == '\r' && start[expected + 1] == '\n' ? 2 : 0;
+      if (skip != 0) {
+        pos_ += expected + skip;
+        line = std::string_view(start, expected);
+        ++number_;
+        return true;
+      }
+    }
     std::size_t rest = text_.size() - pos_;
     const void* lf = std::memchr(start, '\n', rest);
     std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : rest;
@@ -77,6 +106,14 @@ public:
     return true;
   }
   std::size_t number() const { return number_; }
+  std::size_t position() const { return pos_; }
+  // Back to the start of the line just read, which began at `position`.
+  void Rewind(std::size_t position) {
+    pos_ = position;
+    --number_;
+  }
+  // The first character of the next line, or 0 at the end.
+  char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
 private:
   std::string_view text_;
@@ -118,8 +155,8 @@ std::size_t FindBadColumn(std::string_view line) {
 }
 
 // Decodes one data line of `count` bytes into `out`, which has room for
-// count + 2 bytes. `body` is the line less its length character.
-void DecodeDataLine(std::string_view line, std::size_t count, std::size_t number, char* out) {
+// count + 3 bytes. Returns false when a character is out of range.
+bool DecodeDataLine(std::string_view line, std::size_t count, std::size_t number, char* out) {
   std::string_view body = line.substr(1);
   std::size_t groups = (count + 2) / 3;
   std::size_t fullChars = groups * 4;
@@ -143,12 +180,10 @@ void DecodeDataLine(std::string_view line, std::size_t count, std::size_t number
     std::uint32_t bits = kSextets.shifted[0][in[0]] | kSextets.shifted[1][in[1]] |
                          kSextets.shifted[2][in[2]] | kSextets.shifted[3][in[3]];
     seen |= bits;
-    o[0] = static_cast<unsigned char>(bits >> 16);
-    o[1] = static_cast<unsigned char>(bits >> 8);
-    o[2] = static_cast<unsigned char>(bits);
+    std::uint32_t bytes = __builtin_bswap32(bits << 8);  // the fourth byte is the next group's
+    std::memcpy(o, &bytes, 4);
   }
-  if (seen & kBad)
-    throw DecodeError(number, "character out of range in column " + std::to_string(FindBadColumn(line)));
+  return (seen & kBad) == 0;
 }
 
 }  // namespace
@@ -161,7 +196,8 @@ std::string Encode(std::string_view data, std::string_view name, unsigned mode) 
   const std::size_t size = header.size() + fullLines * kCharsPerFullLine +
                            (rest ? 2 + (rest + 2) / 3 * 4 : 0) + kTrailer.size();
 
-  std::string out(size, '\0');
+  std::string out;
+  toolio::ResizeLargeBuffer(out, size);
   char* o = out.data();
   std::memcpy(o, header.data(), header.size());
   o += header.size();
@@ -169,7 +205,11 @@ std::string Encode(std::string_view data, std::string_view name, unsigned mode) 
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
   for (std::size_t line = 0; line < fullLines; ++line) {
     *o++ = SextetChar(kBytesPerLine);
-    for (std::size_t g = 0; g < kBytesPerLine / 3; ++g, in += 3) o = PutGroup(o, in);
+    // Every group but the data's very last has a byte after it to read.
+    bool last = line + 1 == fullLines && rest == 0;
+    std::size_t ahead = last ? kBytesPerLine / 3 - 1 : kBytesPerLine / 3;
+    for (std::size_t g = 0; g < ahead; ++g, in += 3) o = PutGroupReadingAhead(o, in);
+    if (last) o = PutGroup(o, in), in += 3;
     *o++ = '\n';
   }
   if (rest) {
@@ -193,12 +233,19 @@ Decoded Decode(std::string_view text) {
   // most three quarters of the text; the slack covers rounding and a last
   // group written whole.
   std::string& data = decoded.data;
-  data.resize(text.size() / 4 * 3 + 8);
+  toolio::ResizeLargeBuffer(data, text.size() / 4 * 3 + 8);
   std::size_t size = 0;
   bool zeroLineSeen = false;
+  bool searchLineEnd = false;
 
   for (;;) {
-    if (!lines.Next(line)) {
+    // Most lines are as long as their length character says; taking that on
+    // trust is checked below, since a line end inside is out of range.
+    unsigned char first = static_cast<unsigned char>(lines.Peek());
+    std::size_t expected = first > 32 && first < 96 && !searchLineEnd ? 1 + (first - 32u + 2) / 3 * 4 : 0;
+    searchLineEnd = false;
+    const std::size_t lineStart = lines.position();
+    if (!lines.Next(line, expected)) {
       throw DecodeError(lines.number() + 1,
                         "the file ends where the \"end\" line should be");
     }
@@ -217,7 +264,15 @@ Decoded Decode(std::string_view text) {
       zeroLineSeen = true;
       continue;
     }
-    DecodeDataLine(line, count, lines.number(), data.data() + size);
+    if (!DecodeDataLine(line, count, lines.number(), data.data() + size)) {
+      if (expected != 0 && line.find('\n') != std::string_view::npos) {
+        lines.Rewind(lineStart);
+        searchLineEnd = true;
+        continue;
+      }
+      throw DecodeError(lines.number(),
+                        "character out of range in column " + std::to_string(FindBadColumn(line)));
+    }
     size += count;
   }
   data.resize(size);

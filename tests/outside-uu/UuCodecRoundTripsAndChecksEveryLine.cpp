@@ -98,6 +98,10 @@ TEST(UuCodec, RejectsMalformedFilesNamingTheLine) {
       {"missing end", "begin 644 c\n#0V%T\n`\n", 4, "\"end\""},
       {"data after the zero-length line", "begin 644 c\n`\n#0V%T\nend\n", 3, "\"end\""},
       {"truncated in a line", "begin 644 c\nM" + std::string(60, '_') + "\n$0V", 3, "line length"},
+      // The line end falls just where a full line would end: only the line
+      // before it is at fault.
+      {"short line before a line end in step", "begin 644 c\nM" + std::string(30, '_') + "\n" +
+           std::string(29, '_') + "\n`\nend\n", 2, "line length does not match"},
       {"truncated at a line end", "begin 644 c\nM" + std::string(60, '_') + "\n", 3, "\"end\""},
   };
   for (const Case& c : cases) {
