@@ -76,10 +76,10 @@ void PutVarint(std::string& out, std::uint64_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-// Brotli at its best for ordinary letters; large inputs get a faster level,
-// whose result is hardly longer at that size.
+// Brotli at its best for letters and other short texts, where every byte
+// saved is a word less; large inputs get a level that keeps to tens of MB/s.
 std::string Compress(std::string_view data) {
-  int quality = data.size() <= (std::size_t{1} << 20) ? BROTLI_MAX_QUALITY : 9;
+  int quality = data.size() <= (std::size_t{256} << 10) ? BROTLI_MAX_QUALITY : 5;
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
   if (size == 0) return {};
   std::string out(size, '\0');
