@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ExpectException.h"
@@ -18,6 +19,12 @@
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
+
+// Callers catch by these base classes.
+static_assert(std::is_base_of_v<Exception, EStreamError> && std::is_base_of_v<Exception, EHeapException>);
+static_assert(std::is_base_of_v<EStreamError, EFCreateError> && std::is_base_of_v<EStreamError, EFOpenError>);
+static_assert(std::is_base_of_v<EStreamError, EFilerError> && std::is_base_of_v<EFilerError, EWriteError>);
+static_assert(std::is_base_of_v<Exception, EInvalidOperation> && std::is_base_of_v<EHeapException, EOutOfMemory>);
 
 namespace {
 
