@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,21 +63,29 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+namespace {
+
+std::string JoinParts(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += ": ";
+    text += part;
+  }
+  return text;
+}
+
+}  // namespace
+
 Failure::Failure(std::string action, std::string file, std::string reason)
-    : std::runtime_error(action + ": " + file + ": " + reason),
+    : std::runtime_error(JoinParts({action, file, reason})),
       action_(std::move(action)),
       file_(std::move(file)),
       reason_(std::move(reason)) {}
 
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,
                 std::string_view reason) {
-  std::string line(tool);
-  for (std::string_view part : {action, file, reason}) {
-    if (part.empty()) continue;
-    line += ": ";
-    line += part;
-  }
-  line += '\n';
+  std::string line = JoinParts({tool, action, file, reason}) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
