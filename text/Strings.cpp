@@ -143,7 +143,9 @@ void TStrings::SaveToFile(const std::string& fileName) const {
   if (!IsUsableName(fileName)) throw EFCreateError(fileName);
   int fd;
   do {
-    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_NOFOLLOW: the work files have fixed names, so a link planted at one
+    // must not turn the save into an overwrite of whatever it points at.
+    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw EFCreateError(fileName);
   FileDescriptor file(fd);

@@ -158,6 +158,16 @@ TEST_F(WorkFiles, SaveWhereNoFileCanBeCreatedRaisesEFCreateError) {
   EXPECT_FALSE(fs::exists(folder / "no"));
 }
 
+TEST_F(WorkFiles, SaveDoesNotFollowALinkPlantedAtTheName) {
+  const fs::path target = folder / "precious";
+  WriteBytes(target, "kept");
+  fs::create_symlink(target, file);
+  StringBuffer buffer("text");
+  ExpectException<EFCreateError, EStreamError>([&] { TStrings(buffer).SaveToFile(file); },
+                                               "Cannot create file " + std::string(file));
+  EXPECT_EQ(ReadBytes(target), "kept");
+}
+
 // The commands pass bare names; they resolve against the current folder and
 // an error names the file as it was passed.
 TEST_F(WorkFiles, RelativeNamesResolveAgainstTheCurrentFolder) {
