@@ -15,11 +15,13 @@ namespace texto {
 namespace {
 
 // What the words carry, byte for byte:
-//   magic, version << 4 | flags, stored length (LEB128),
-//   [original length (LEB128), when the body is compressed],
-//   body, CRC-32 (big-endian) of everything before it.
-// After it come padding bits up to the end of the last sentence; the padding
-// is a fixed sequence, so a reader checks every word, the last ones included.
+//   CRC-32 (big-endian) of all that follows it, before the mask;
+//   masked: magic, version << 4 | flags, stored length (LEB128),
+//           [original length (LEB128), when the body is compressed], body.
+// The mask is a stream drawn from the CRC, so that texts do not all open
+// with the same sentence for the same magic. After the payload come padding
+// bits up to the end of the last sentence; the padding is a fixed sequence,
+// so a reader checks every word, the last ones included.
 constexpr unsigned char kMagic = 0xB4;
 constexpr unsigned kVersion = 1;
 constexpr unsigned kFlagCompressed = 1;
@@ -51,10 +53,14 @@ std::uint32_t Crc32(std::string_view bytes) {
 
 // ---- padding ----------------------------------------------------------------
 
-// A fixed stream of bytes that look random, so the last sentence reads like
-// the others instead of repeating the first word of every list.
-class Padding {
+// A fixed stream of bytes that look random: the mask, and the padding, which
+// makes the last sentence read like the others instead of repeating the
+// first word of every list.
+class Stream {
 public:
+  explicit Stream(std::uint32_t seed) : state_(seed ^ 0x9E3779B9u) {
+    if (state_ == 0) state_ = 1;
+  }
   unsigned char Next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -63,8 +69,22 @@ public:
   }
 
 private:
-  std::uint32_t state_ = 0x9E3779B9u;
+  std::uint32_t state_;
 };
+
+constexpr std::uint32_t kPaddingSeed = 0;
+constexpr std::size_t kCrcSize = 4;
+
+void Mask(char* bytes, std::size_t size, std::uint32_t crc) {
+  Stream mask(crc);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] ^ mask.Next());
+}
+
+std::uint32_t CrcAtStart(std::string_view bytes) {
+  std::uint32_t crc = 0;
+  for (std::size_t k = 0; k < kCrcSize; ++k) crc = crc << 8 | static_cast<unsigned char>(bytes[k]);
+  return crc;
+}
 
 // ---- the carried bytes ------------------------------------------------------
 
@@ -100,7 +120,7 @@ std::string Payload(std::string_view data) {
   PutVarint(plainLength, data.size());
   bool useCompressed =
       !compressed.empty() && compressed.size() + lengths.size() < data.size() + plainLength.size();
-  std::string payload;
+  std::string payload(kCrcSize, '\0');
   payload.reserve((useCompressed ? compressed.size() : data.size()) + 32);
   payload.push_back(static_cast<char>(kMagic));
   if (useCompressed) {
@@ -112,8 +132,9 @@ std::string Payload(std::string_view data) {
     PutVarint(payload, data.size());
     payload += data;
   }
-  std::uint32_t crc = Crc32(payload);
-  for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(static_cast<char>(crc >> shift));
+  std::uint32_t crc = Crc32(std::string_view(payload).substr(kCrcSize));
+  for (std::size_t k = 0; k < kCrcSize; ++k) payload[k] = static_cast<char>(crc >> (24 - 8 * k));
+  Mask(payload.data() + kCrcSize, payload.size() - kCrcSize, crc);
   return payload;
 }
 
@@ -144,7 +165,7 @@ private:
   std::uint64_t taken_ = 0;
   std::uint64_t acc_ = 0;
   unsigned held_ = 0;
-  Padding padding_;
+  Stream padding_{kPaddingSeed};
 };
 
 class TextWriter {
@@ -198,6 +219,7 @@ public:
   }
   std::uint64_t TotalBits() const { return total_; }
   const std::string& Bytes() const { return bytes_; }
+  std::string TakeBytes() { return std::move(bytes_); }
   // The bits not yet making a whole byte, left-aligned in a byte.
   unsigned char PartialByte() const {
     return static_cast<unsigned char>((acc_ << (8 - held_)) & 0xFF);
@@ -307,9 +329,11 @@ private:
     sink.Put(templateIndex, vocabulary_.TemplateBits());
     const Template& shape = vocabulary_.Templates()[templateIndex];
     for (std::size_t k = 0; k < count; ++k) sink.Put(values[k], vocabulary_.Words(shape.slots[k]).bits);
-    if (!magicChecked_ && sink.Bytes().size() >= 2) {
-      if (static_cast<unsigned char>(sink.Bytes()[0]) != kMagic) NotDisguised();
-      unsigned version = static_cast<unsigned char>(sink.Bytes()[1]) >> 4;
+    if (!magicChecked_ && sink.Bytes().size() >= kCrcSize + 2) {
+      std::string head = sink.Bytes().substr(kCrcSize, 2);
+      Mask(head.data(), head.size(), CrcAtStart(sink.Bytes()));
+      if (static_cast<unsigned char>(head[0]) != kMagic) NotDisguised();
+      unsigned version = static_cast<unsigned char>(head[1]) >> 4;
       if (version > kVersion)
         Fail(RevealError::Kind::NewerFormat, 0,
              "was disguised in format " + std::to_string(version) + ", newer than this texto.exe reads");
@@ -334,12 +358,39 @@ private:
   Fail(RevealError::Kind::Incomplete, 0, "the text is incomplete: it ends before the data it carries");
 }
 
-// Reads a LEB128 number from `bytes` at `at`.
-std::uint64_t GetVarint(const std::string& bytes, std::size_t& at) {
+// The carried bytes, unmasked as far as they have been read; the padding
+// past the payload is never masked.
+class Unmasker {
+public:
+  explicit Unmasker(std::string bytes)
+      : bytes_(std::move(bytes)), mask_(CrcAtStart(bytes_)), done_(kCrcSize) {}
+
+  std::size_t Size() const { return bytes_.size(); }
+  const std::string& Raw() const { return bytes_; }
+
+  unsigned char At(std::size_t i) {
+    if (i >= bytes_.size()) Incomplete();
+    UnmaskTo(i + 1);
+    return static_cast<unsigned char>(bytes_[i]);
+  }
+
+  // The first `end` bytes, unmasked; `end` is within the bytes.
+  std::string_view UnmaskTo(std::size_t end) {
+    for (; done_ < end; ++done_) bytes_[done_] = static_cast<char>(bytes_[done_] ^ mask_.Next());
+    return std::string_view(bytes_).substr(0, end);
+  }
+
+private:
+  std::string bytes_;
+  Stream mask_;
+  std::size_t done_;
+};
+
+// Reads a LEB128 number at `at`.
+std::uint64_t GetVarint(Unmasker& bytes, std::size_t& at) {
   std::uint64_t value = 0;
   for (unsigned shift = 0; shift < 64; shift += 7) {
-    if (at >= bytes.size()) Incomplete();
-    auto b = static_cast<unsigned char>(bytes[at++]);
+    auto b = bytes.At(at++);
     value |= std::uint64_t{b & 0x7Fu} << shift;
     if (!(b & 0x80)) {
       if (value > kMaxLength) Damaged("it claims more data than any text can carry");
@@ -407,33 +458,34 @@ std::string Reveal(std::string_view text) {
   BitSink sink;
   SentenceReader reader(text);
   reader.ReadAll(sink);
-  const std::string& bytes = sink.Bytes();
+  const unsigned partialBits = sink.PartialBits();
+  const unsigned char partialByte = sink.PartialByte();
+  Unmasker bytes(sink.TakeBytes());
 
-  std::size_t at = 1;
-  unsigned flags = static_cast<unsigned char>(bytes[at++]) & 0x0Fu;
+  std::size_t at = kCrcSize + 1;  // the magic was checked while reading
+  unsigned flags = bytes.At(at++) & 0x0Fu;
   if (flags & ~kFlagCompressed) Damaged("its header is malformed");
   std::uint64_t stored = GetVarint(bytes, at);
   std::uint64_t length = stored;
   if (flags & kFlagCompressed) length = GetVarint(bytes, at);
-  if (stored > bytes.size() - at || bytes.size() - at - stored < 4) Incomplete();
+  if (stored > bytes.Size() - at) Incomplete();
   std::size_t bodyStart = at;
-  std::size_t crcStart = bodyStart + static_cast<std::size_t>(stored);
-  std::uint64_t payloadBits = (std::uint64_t{crcStart} + 4) * 8;
-  if (reader.LastSentenceStart() >= payloadBits) Damaged("it goes on after the end of the data it carries");
+  std::size_t payloadEnd = bodyStart + static_cast<std::size_t>(stored);
+  if (reader.LastSentenceStart() >= std::uint64_t{payloadEnd} * 8)
+    Damaged("it goes on after the end of the data it carries");
 
-  std::uint32_t crc = 0;
-  for (std::size_t k = 0; k < 4; ++k) crc = crc << 8 | static_cast<unsigned char>(bytes[crcStart + k]);
-  if (crc != Crc32(std::string_view(bytes).substr(0, crcStart))) Damaged("its checksum does not match");
+  std::string_view payload = bytes.UnmaskTo(payloadEnd);
+  if (CrcAtStart(payload) != Crc32(payload.substr(kCrcSize))) Damaged("its checksum does not match");
 
-  Padding padding;
-  for (std::size_t k = crcStart + 4; k < bytes.size(); ++k)
-    if (static_cast<unsigned char>(bytes[k]) != padding.Next()) Damaged("its last sentence was changed");
-  if (unsigned partial = sink.PartialBits()) {
-    unsigned mask = (0xFFu << (8 - partial)) & 0xFFu;
-    if ((sink.PartialByte() & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed");
+  Stream padding(kPaddingSeed);
+  for (std::size_t k = payloadEnd; k < bytes.Size(); ++k)
+    if (static_cast<unsigned char>(bytes.Raw()[k]) != padding.Next()) Damaged("its last sentence was changed");
+  if (partialBits) {
+    unsigned mask = (0xFFu << (8 - partialBits)) & 0xFFu;
+    if ((partialByte & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed");
   }
 
-  std::string_view body = std::string_view(bytes).substr(bodyStart, static_cast<std::size_t>(stored));
+  std::string_view body = payload.substr(bodyStart);
   if (flags & kFlagCompressed) return Decompress(body, length);
   return std::string(body);
 }

@@ -29,15 +29,6 @@ std::string Sibling(const std::string& word) {
   return std::string(vocabulary.Words(entry->wordClass).words[entry->value ^ 1u]);
 }
 
-// A word of a class that never stands where `word` does in any sentence.
-std::string OfAnotherClass(const std::string& word) {
-  const auto& vocabulary = texto::Vocabulary::Get();
-  auto wordClass = vocabulary.Find(Lower(word))->wordClass;
-  return std::string(vocabulary.Words(wordClass == texto::WordClass::Noun ? texto::WordClass::Verb
-                                                                          : texto::WordClass::Noun)
-                         .words[5]);
-}
-
 // Reveal must throw, with `kind` unless any refusal will do.
 testing::AssertionResult Refused(const std::string& text, std::optional<Kind> kind = std::nullopt,
                                  const std::string& part = "") {
@@ -74,10 +65,13 @@ TEST_F(TextoHonesty, AnyOneChangedWordIsRefused) {
 }
 
 TEST_F(TextoHonesty, AWordInTheWrongPlaceIsDamageNamedWithItsLine) {
-  const auto& word = words[words.size() / 2];
-  std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(word.begin), '\n'));
-  EXPECT_TRUE(Refused(Replaced(text, word, OfAnotherClass(word.text)), Kind::Damaged,
-                      "line " + std::to_string(line) + ": \""));
+  // After a determiner comes an adjective or a noun, never a modal.
+  const auto& vocabulary = texto::Vocabulary::Get();
+  std::size_t i = words.size() / 2;
+  while (vocabulary.Find(Lower(words[i - 1].text))->wordClass != texto::WordClass::Determiner) ++i;
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(words[i].begin), '\n'));
+  EXPECT_TRUE(Refused(Replaced(text, words[i], "will"), Kind::Damaged,
+                      "line " + std::to_string(line) + ": \"will\" does not fit where it stands"));
 }
 
 TEST_F(TextoHonesty, AShortenedTextIsRefused) {
