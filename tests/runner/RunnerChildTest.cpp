@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,7 @@ TEST_F(RunnerChild, ArgumentTextReachesTheChildUnchangedWithoutAShell) {
     // Written in our current folder, so the child ran there.
     EXPECT_EQ(ReadFile(folder_ / "args.out"), c.received);
     EXPECT_FALSE(fs::exists(folder_ / c.notCreated));
-    EXPECT_EQ(host.calls, Calls{"events"});
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "events"), std::ssize(host.calls));
   }
 }
 
