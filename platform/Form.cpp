@@ -1,10 +1,13 @@
 #include "platform/Form.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
@@ -30,11 +33,14 @@ unsigned ParseAnchors(const QVariant& value) {
 // The width of the frame and title bar the window manager puts around the
 // client area; zero until the window manager has framed the window.
 QMargins FrameMargins(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
-  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                  frame.right() - client.right(), frame.bottom() - client.bottom());
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
 }
+
+// How long after the window first shows the form keeps looking for the
+// window manager's frame. No window manager, no frame: it then stops.
+constexpr int kFrameWatchMs = 5000;
+constexpr int kFrameWatchIntervalMs = 20;
 
 } // namespace
 
@@ -110,8 +116,10 @@ void TForm::PlaceWindow() {
   if (width_ <= 0 || height_ <= 0) return;
   placedMargins_ = FrameMargins(*this);
   placedClientSize_ = DesignClientSize();
-  resize(placedClientSize_);
-  move(left_, top_);  // a window's position is that of its frame
+  // Placed by its client area: where the frame goes is then the window
+  // manager's sum, not a guess of Qt's made before the frame existed.
+  setGeometry(QRect(QPoint(left_ + placedMargins_.left(), top_ + placedMargins_.top()),
+                    placedClientSize_));
   placed_ = true;
   LayOut();
 }
@@ -190,8 +198,29 @@ bool TForm::event(QEvent* event) {
 }
 
 void TForm::showEvent(QShowEvent* event) {
-  if (!placed_ && isWindow()) PlaceWindow();
+  if (!placed_ && isWindow()) {
+    PlaceWindow();
+    WatchForFrame();
+  }
   QWidget::showEvent(event);
+}
+
+// The window manager frames the window some time after it is mapped, and
+// says so only through a window property that reaches no widget event:
+// look for it until it has come.
+void TForm::WatchForFrame() {
+  auto* timer = new QTimer(this);
+  timer->setInterval(kFrameWatchIntervalMs);
+  QElapsedTimer clock;
+  clock.start();
+  connect(timer, &QTimer::timeout, this, [this, timer, clock] {
+    FollowFrame();
+    if (!FrameMargins(*this).isNull() || clock.elapsed() > kFrameWatchMs) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {

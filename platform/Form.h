@@ -85,6 +85,7 @@ private:
   void ApplyFont();
   void ScaleControls();
   void PlaceWindow();
+  void WatchForFrame();
   void FollowFrame();
   void LayOut();
   QSize DesignClientSize() const;

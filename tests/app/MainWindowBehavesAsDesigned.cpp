@@ -1,0 +1,152 @@
+// The main window in a real X display with a window manager, driven through
+// its keys and mouse as a person would.
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "platform/Scaling.h"
+#include "tests/app/WindowTestApp.h"
+
+namespace {
+
+const QRect kOuter(383, 223, 436, 541);
+
+class MainWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    TestApplication();
+    form_ = std::make_unique<TForm1>();
+    ASSERT_TRUE(ShowFramed(*form_, kOuter)) << "framed at " << form_->frameGeometry().x() << ","
+                                            << form_->frameGeometry().y() << " "
+                                            << form_->frameGeometry().width() << "x"
+                                            << form_->frameGeometry().height();
+  }
+
+  std::string Text() const { return form_->Memo1->Lines->Buffer().Text(); }
+  QWidget* Focus() const { return QApplication::focusWidget(); }
+  // Keys go to the window, which hands them to whatever has the focus.
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(form_->windowHandle(), key, modifiers);
+  }
+
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(MainWindow, OpensWithItsTitleIconAndAnEmptyFocusedEditor) {
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vextrel- A TextTo Interface"));
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("vextrel"));
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QStringLiteral("vextrel") ||
+              QGuiApplication::applicationDisplayName().isEmpty());
+  EXPECT_EQ(form_->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+  EXPECT_EQ(Focus(), form_->Memo1);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(form_->Button1->text(), QStringLiteral("Vextrel"));
+  EXPECT_EQ(form_->Button2->text(), QStringLiteral("UnVextrel"));
+  EXPECT_EQ(form_->Button1->geometry(), QRect(8, 0, 97, 25));
+  EXPECT_EQ(form_->Button2->geometry(), QRect(120, 0, 97, 25));
+  EXPECT_EQ(form_->Memo1->geometry().topLeft(), QPoint(0, 32));
+}
+
+TEST_F(MainWindow, TypingTabShiftTabAndEnterWorkAsInADialog) {
+  QTest::keyClicks(form_->Memo1, "ab");
+  Key(Qt::Key_Return);
+  QTest::keyClicks(form_->Memo1, "c");
+  EXPECT_EQ(Text(), "ab\r\nc");
+
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), form_->Button1);
+  EXPECT_TRUE(form_->Button1->isDefault());
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), form_->Button2);
+  EXPECT_TRUE(form_->Button2->isDefault());
+  EXPECT_FALSE(form_->Button1->isDefault());
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), form_->Memo1);
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Focus(), form_->Button2);
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Focus(), form_->Button1);
+  EXPECT_EQ(Text(), "ab\r\nc") << "Tab must not go into the text";
+}
+
+TEST_F(MainWindow, ButtonsClickOnMouseSpaceAndEnterAndPassTheFocusOnArrows) {
+  QSignalSpy clicks1(form_->Button1, &QPushButton::clicked);
+  QSignalSpy clicks2(form_->Button2, &QPushButton::clicked);
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  EXPECT_EQ(clicks1.count(), 1);
+
+  form_->Button1->setFocus();
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Space);
+  EXPECT_EQ(clicks1.count(), 3);
+
+  struct Step {
+    Qt::Key key;
+    QWidget* focusAfter;
+  };
+  for (const Step& step : {Step{Qt::Key_Right, form_->Button2}, Step{Qt::Key_Left, form_->Button1},
+                           Step{Qt::Key_Down, form_->Button2}, Step{Qt::Key_Up, form_->Button1}}) {
+    Key(step.key);
+    EXPECT_EQ(Focus(), step.focusAfter) << "key " << step.key;
+  }
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Enter);
+  EXPECT_EQ(clicks2.count(), 1);
+  EXPECT_EQ(clicks1.count(), 3);
+  EXPECT_EQ(Text(), "");
+}
+
+TEST_F(MainWindow, ResizingMovesTheEditorsRightAndBottomEdgesOnly) {
+  const QRect memo = form_->Memo1->geometry();
+  const QRect button1 = form_->Button1->geometry();
+  const QRect button2 = form_->Button2->geometry();
+  const QSize client = form_->size();
+  for (const QSize delta : {QSize(120, 80), QSize(-60, -100), QSize(0, 0)}) {
+    form_->resize(client + delta);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->size() == client + delta; }, 3000));
+    EXPECT_EQ(form_->Memo1->geometry(), memo.adjusted(0, 0, delta.width(), delta.height()));
+    EXPECT_EQ(form_->Button1->geometry(), button1);
+    EXPECT_EQ(form_->Button2->geometry(), button2);
+  }
+  // Back at its first size, the window's outer frame is the stored one again.
+  EXPECT_EQ(form_->frameGeometry(), kOuter);
+}
+
+TEST_F(MainWindow, ScrollBarsOfItsOwnOnlyWhileTooSmallForTheButtons) {
+  struct Row {
+    QSize client;
+    bool horizontal, vertical;
+  };
+  for (const Row& row : {Row{QSize(216, 300), true, false}, Row{QSize(217, 25), false, false},
+                         Row{QSize(300, 24), false, true}, Row{QSize(100, 20), true, true},
+                         Row{QSize(434, 516), false, false}}) {
+    form_->resize(row.client);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->size() == row.client; }, 3000));
+    EXPECT_EQ(form_->HorzScrollBar()->isVisible(), row.horizontal) << row.client.width();
+    EXPECT_EQ(form_->VertScrollBar()->isVisible(), row.vertical) << row.client.height();
+  }
+}
+
+// Run a second time at another resolution (QT_FONT_DPI) by the test setup:
+// the font and the controls follow the resolution, the window does not.
+TEST_F(MainWindow, ScalesFontAndControlsButNeverTheWindow) {
+  const int ppi = form_->logicalDpiY();
+  EXPECT_EQ(form_->FontPixelHeight(), (11 * ppi + 48) / 96);
+  EXPECT_EQ(form_->font().pixelSize(), form_->FontPixelHeight());
+  const int measured = form_->MeasuredTextHeight();
+  EXPECT_EQ(measured, QFontMetrics(form_->font()).height());
+  EXPECT_EQ(form_->DesignBounds(form_->Button2), ScaledControlBounds(QRect(120, 0, 97, 25), measured, 13));
+  EXPECT_EQ(form_->Button2->geometry(), form_->DesignBounds(form_->Button2));
+  EXPECT_EQ(form_->frameGeometry(), kOuter);
+  if (const char* expected = std::getenv("VEXTREL_EXPECT_PPI")) {
+    EXPECT_EQ(ppi, std::atoi(expected));
+  }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// Bytes go into the editor and come back unchanged: the editor is a real
+// QPlainTextEdit, read back the way the program reads it.
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/EditorText.h"
+#include "tests/platform/QtTestApp.h"
+
+namespace {
+
+std::string ThroughEditor(const std::string& bytes) {
+  TestApp();
+  QPlainTextEdit editor;
+  editor.setPlainText(BytesToEditorText(bytes));
+  return EditorTextToBytes(editor.document()->toRawText());
+}
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+};
+
+class BytesThroughTheEditor : public testing::TestWithParam<Case> {};
+
+TEST_P(BytesThroughTheEditor, ComeBackUnchanged) {
+  EXPECT_EQ(ThroughEditor(GetParam().bytes), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BytesThroughTheEditor,
+    testing::Values(
+        Case{"Empty", ""}, Case{"Ascii", "Hello, world\tand a tab"},
+        Case{"CrLfLines", "BEGIN\r\nabc\r\n\r\nlast"}, Case{"EndsInCrLf", "abc\r\n"},
+        Case{"OnlyBreaks", "\r\n\r\n"},
+        Case{"TwoByteUtf8", "caf\xC3\xA9 \xC3\xBC"},
+        Case{"Cjk", "\xE6\x96\x87\xE5\xAD\x97 \xE4\xB8\xAD"},
+        Case{"Emoji", "smile \xF0\x9F\x98\x80 ok"},
+        Case{"NoBreakSpace", "a\xC2\xA0" "b"},
+        Case{"Latin1Bytes", "caf\xE9 na\xEFve \xFF\xFE"},
+        Case{"EncodedSurrogate", "\xED\xA0\x80"},
+        Case{"TruncatedSequence", "ab\xE6\x96"},
+        Case{"TruncatedAtLineEnd", "ab\xE6\r\nc"},
+        Case{"Overlong", "\xC0\xAF\xE0\x80\xAF"},
+        Case{"PastU10FFFF", "\xF4\x90\x80\x80"},
+        Case{"LoneContinuation", "\x80\xBF"},
+        Case{"SeparatorCharacters", "\xE2\x80\xA8 \xE2\x80\xA9 \xEF\xB7\x90\xEF\xB7\x91"},
+        Case{"EscapeLookalike", "\xED\xB2\x80"}),
+    [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
+
+TEST(BytesThroughTheEditor, EveryByteAloneAndAfterAscii) {
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(ThroughEditor(one), one) << "byte " << b;
+    EXPECT_EQ(ThroughEditor("a" + one + "z"), "a" + one + "z") << "byte " << b;
+  }
+}
+
+TEST(BytesThroughTheEditor, EveryCharacterOfTheBasicPlaneAndBeyond) {
+  std::string all;
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (c == '\r' || c == '\n' || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    all += Utf8(c);
+  }
+  for (char32_t c : {0x10000u, 0x1F600u, 0x20000u, 0xE0001u, 0x10FFFFu}) all += Utf8(c);
+  EXPECT_EQ(ThroughEditor(all), all);
+}
+
+TEST(BytesThroughTheEditor, LoneBreaksComeBackAsCrLf) {
+  EXPECT_EQ(ThroughEditor("a\rb\nc\n\rd"), "a\r\nb\r\nc\r\n\r\nd");
+}
+
+TEST(EditorText, ShowsValidUtf8AsCharactersAndStrayBytesAsEscapes) {
+  EXPECT_EQ(BytesToEditorText("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
+  EXPECT_EQ(BytesToEditorText("\xC2\xA0"), QString(QChar(0x00A0)));
+  EXPECT_EQ(BytesToEditorText("a\r\nb"), QString::fromUtf16(u"a\u2029b"));
+  const QString stray = BytesToEditorText("\xE9");
+  ASSERT_EQ(stray.size(), 1);
+  EXPECT_EQ(stray[0].unicode(), 0xDCE9);
+}
+
+TEST(EditorText, ReadsLineSeparatorsAsCrLf) {
+  EXPECT_EQ(EditorTextToBytes(u"a\u2028b\u2029c"), "a\r\nb\r\nc");
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The five text operations through the editor's line view, on a real editor
+// and real files in a fresh temporary folder.
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+#include "platform/EditorText.h"
+#include "platform/Memo.h"
+#include "tests/platform/QtTestApp.h"
+#include "text/Exceptions.h"
+
+namespace {
+
+class MemoLines : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+  void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::string Text() const { return memo_.Lines->Buffer().Text(); }
+  void SetText(const std::string& bytes) { memo_.setPlainText(BytesToEditorText(bytes)); }
+
+  QApplication& app_ = TestApp();  // before any widget
+  QTemporaryDir dir_;
+  TMemo memo_;
+};
+
+TEST_F(MemoLines, InsertPutsTheLineInFront) {
+  struct Row {
+    std::string before, after;
+  };
+  for (const Row& row : {Row{"", "BEGIN\r\n"}, Row{"abc", "BEGIN\r\nabc"},
+                         Row{"BEGIN", "BEGIN\r\nBEGIN"}, Row{"\r\nx\xE9", "BEGIN\r\n\r\nx\xE9"}}) {
+    SetText(row.before);
+    memo_.Lines->Insert(0, "BEGIN");
+    EXPECT_EQ(Text(), row.after) << row.before;
+  }
+}
+
+TEST_F(MemoLines, DeleteRemovesTheFirstLineAndOneBreak) {
+  struct Row {
+    std::string before, after;
+  };
+  for (const Row& row : {Row{"BEGIN\r\nabc", "abc"}, Row{"BEGIN\r\n", ""}, Row{"BEGIN", ""},
+                         Row{"\r\nabc", "abc"}, Row{"", ""},
+                         Row{"BEGIN\r\n\r\nabc", "\r\nabc"},
+                         Row{"\xF0\x9F\x98\x80\xFF\r\n\xC2\xA0z", "\xC2\xA0z"}}) {
+    SetText(row.before);
+    memo_.Lines->Delete(0);
+    EXPECT_EQ(Text(), row.after) << row.before;
+  }
+}
+
+TEST_F(MemoLines, SaveWritesExactlyTheEditorBytes) {
+  const std::string path = Path("Z.txt");
+  Write(path, "a much longer earlier content");
+  const std::string text = "a\r\nb \xC2\xA0 \xE9\xF0\x9F\x98\x80";
+  SetText(text);
+  memo_.Lines->SaveToFile(path);
+  EXPECT_EQ(Read(path), text);
+  SetText("");
+  memo_.Lines->SaveToFile(path);
+  EXPECT_EQ(Read(path), "");
+}
+
+TEST_F(MemoLines, LoadNormalisesBreaksAndStopsAtNul) {
+  const std::string path = Path("Z1.txt");
+  Write(path, std::string("a\nb\rc\r\nd\n\re\xE9", 14) + std::string("\0tail", 5));
+  SetText("old text");
+  memo_.Lines->LoadFromFile(path);
+  EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\xE9");
+  EXPECT_TRUE(memo_.updatesEnabled());
+}
+
+TEST_F(MemoLines, LoadOfMissingFileKeepsTheText) {
+  SetText("kept");
+  EXPECT_THROW(memo_.Lines->LoadFromFile(Path("missing.txt")), EFOpenError);
+  EXPECT_EQ(Text(), "kept");
+  EXPECT_TRUE(memo_.updatesEnabled());
+}
+
+TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + "\r\n";
+  SetText(text);
+  memo_.resize(300, 200);
+  memo_.show();
+  QTextCursor cursor = memo_.textCursor();
+  cursor.setPosition(1500);
+  cursor.setPosition(1520, QTextCursor::KeepAnchor);
+  memo_.setTextCursor(cursor);
+  memo_.verticalScrollBar()->setValue(memo_.verticalScrollBar()->maximum() / 2);
+  const int scroll = memo_.verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  const std::string path = Path("same.txt");
+  Write(path, text);
+  memo_.Lines->LoadFromFile(path);
+
+  EXPECT_EQ(memo_.textCursor().anchor(), 1500);
+  EXPECT_EQ(memo_.textCursor().position(), 1520);
+  EXPECT_EQ(memo_.verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(Text(), text);
+}
+
+TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
+  SetText("kept");
+  const std::string path = Path("big.txt");
+  Write(path, std::string(kMemoCapacity + 1, 'x'));
+  EXPECT_THROW(memo_.Lines->LoadFromFile(path), EInvalidOperation);
+  EXPECT_EQ(Text(), "kept");
+  EXPECT_TRUE(memo_.updatesEnabled());
+}
+
+TEST_F(MemoLines, LineEditsStayOutOfUndoWhileTypingIsUndoable) {
+  memo_.show();
+  memo_.setFocus();
+  QTest::keyClicks(&memo_, "abc");
+  memo_.Lines->Insert(0, "BEGIN");
+  memo_.undo();
+  EXPECT_EQ(Text(), "BEGIN\r\nabc");
+
+  QTest::keyClicks(&memo_, "xyz");
+  EXPECT_EQ(Text(), "BEGIN\r\nabcxyz");
+  memo_.undo();
+  EXPECT_EQ(Text(), "BEGIN\r\nabc");
+
+  QTest::keyClicks(&memo_, "q");
+  memo_.Lines->Delete(0);
+  memo_.undo();
+  EXPECT_EQ(Text(), "abcq");
+}
+
+} // namespace
