@@ -16,7 +16,3 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
 }
-
-void TForm1::Button1Click(TObject* /*Sender*/) {}
-
-void TForm1::Button2Click(TObject* /*Sender*/) {}

@@ -1,0 +1,67 @@
+// The window's two commands: each runs one conversion over the editor text
+// while the window shows it is busy, and tells the user when it failed.
+
+#include <QApplication>
+#include <QPointer>
+#include <string>
+
+#include "app/Conversion.h"
+#include "app/FolderLock.h"
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+// While a conversion runs the window stays live (it repaints, moves and takes
+// typing), but a second conversion must not start inside the first one over
+// the same work files: the buttons are off and the cursor says so.
+class BusyWindow {
+public:
+  explicit BusyWindow(TForm1& form) : form_(form), focus_(QApplication::focusWidget()) {
+    form_.Button1->setEnabled(false);
+    form_.Button2->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  ~BusyWindow() {
+    QApplication::restoreOverrideCursor();
+    form_.Button1->setEnabled(true);
+    form_.Button2->setEnabled(true);
+    // Disabling the clicked button moved the focus away from it.
+    if (focus_) focus_->setFocus();
+  }
+  BusyWindow(const BusyWindow&) = delete;
+  BusyWindow& operator=(const BusyWindow&) = delete;
+
+private:
+  TForm1& form_;
+  QPointer<QWidget> focus_;
+};
+
+using Conversion = ConversionResult (*)(TStrings&, const RunTool&);
+
+void Convert(TForm1& form, Conversion conversion, const std::string& failure) {
+  FolderLock lock;
+  if (!lock.Held()) {
+    ShowMessage("Another conversion is running in this folder.");
+    return;
+  }
+  ConversionResult result;
+  {
+    BusyWindow busy(form);
+    result = conversion(*form.Memo1->Lines, [&form](const std::string& commandLine, RunResult* run) {
+      return form.RunProgramAndWaitForRelease(commandLine, run);
+    });
+  }
+  if (!result.done && !result.reason.empty())
+    ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
+}
+
+}  // namespace
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+  Convert(*this, EncodeText, "The text could not be disguised.");
+}
+
+void TForm1::Button2Click(TObject* /*Sender*/) {
+  Convert(*this, DecodeText, "The text could not be turned back.");
+}
