@@ -11,10 +11,12 @@
 #include "text/TextBuffer.h"
 
 // The longest text, in bytes, that a load may hand the editor. Past it the
-// load fails with EInvalidOperation and the editor keeps its text. Chosen by
-// measurement: a load of this size takes a few seconds and the editor stays
-// responsive to typing and scrolling afterwards.
-inline constexpr std::size_t kMemoCapacity = 64u * 1024u * 1024u;
+// load fails with EInvalidOperation and the editor keeps its text. Measured
+// (bench_platform_capacity): a text of this size in ordinary lines loads in
+// about 3 s, takes about 330 MB, and typing and scrolling in it stay
+// immediate; at twice the size the load takes twice as long and the memory
+// grows past half a gigabyte.
+inline constexpr std::size_t kMemoCapacity = 32u * 1024u * 1024u;
 
 // The editor's document seen as a byte string.
 class MemoTextBuffer final : public TextBuffer {
