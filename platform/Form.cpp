@@ -47,9 +47,12 @@ constexpr int kFrameWatchIntervalMs = 20;
 QString ClosestFontFamily(const QString& wanted) {
   const QStringList available = QFontDatabase::families();
   if (available.contains(wanted, Qt::CaseInsensitive)) return wanted;
-  // Faces drawn to the same proportions, closest first.
+  // Sans-serif faces whose line height at the form's size matches the one the
+  // form was laid out with, closest in look first. (The common Type 1
+  // Helvetica clones are left out: their line height is a quarter taller,
+  // which would scale every control.)
   static const char* const kNearest[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                                         "Arial", "Nimbus Sans", "Helvetica", "DejaVu Sans"};
+                                         "Arial", "DejaVu Sans"};
   for (const char* family : kNearest)
     if (available.contains(QLatin1String(family), Qt::CaseInsensitive))
       return QLatin1String(family);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <utility>
 #include <string>
 
@@ -26,7 +27,16 @@ QApplication& App() {
   static char* argv[] = {name, nullptr};
   if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    auto* qt = new QApplication(argc, argv);
+    // Fonts, glyph caches and the first window cost once per process: pay
+    // them here rather than in whichever benchmark happens to run first.
+    QPlainTextEdit warmUp;
+    warmUp.show();
+    warmUp.setPlainText(QStringLiteral("warm up\ncaf\u00e9"));
+    QCoreApplication::processEvents();
+    return qt;
+  }();
   return *app;
 }
 
@@ -76,37 +86,52 @@ void ShowEditor(QPlainTextEdit& editor) {
   QCoreApplication::processEvents();
 }
 
-void BM_LoadThroughLines(benchmark::State& state) {
+// Each load goes into a fresh, shown editor, as the first load of a session
+// does; building and tearing down the editor is not timed. The load counts
+// until the editor has painted.
+template <typename Editor, typename Load>
+void TimeLoads(benchmark::State& state, Load&& load) {
   App();
-  const Fixture& file = TextFile(static_cast<std::size_t>(state.range(0)), Shape(state.range(1)));
-  TMemo memo;
-  ShowEditor(memo);
   for (auto _ : state) {
     state.PauseTiming();
-    memo.setPlainText(QString());
+    auto editor = std::make_unique<Editor>();
+    ShowEditor(*editor);
+    state.ResumeTiming();
+    load(*editor);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    editor.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    memo.Lines->LoadFromFile(file.path);
-    QCoreApplication::processEvents();  // the one repaint
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+const Fixture& FileFor(const benchmark::State& state) {
+  return TextFile(static_cast<std::size_t>(state.range(0)), Shape(state.range(1)));
+}
+
+QString QtText(const Fixture& file) {
+  return QString::fromUtf8(file.text.data(), static_cast<qsizetype>(file.text.size()));
+}
+
+// Our load: file read, line breaks, bytes to characters, into the editor.
+void BM_LoadThroughLines(benchmark::State& state) {
+  const Fixture& file = FileFor(state);
+  TimeLoads<TMemo>(state, [&](TMemo& memo) { memo.Lines->LoadFromFile(file.path); });
+}
+
+// Qt alone, text ready in memory, on an editor with the program's settings
+// (both scroll bars always shown): what our layer adds is the difference.
+void BM_SetPlainTextSameSettings(benchmark::State& state) {
+  const QString text = QtText(FileFor(state));
+  TimeLoads<TMemo>(state, [&](TMemo& memo) { memo.QPlainTextEdit::setPlainText(text); });
+}
+
+// Qt alone on an editor with Qt's default settings.
 void BM_BareSetPlainText(benchmark::State& state) {
-  App();
-  const Fixture& file = TextFile(static_cast<std::size_t>(state.range(0)), Shape(state.range(1)));
-  const QString text = QString::fromUtf8(file.text.data(), static_cast<qsizetype>(file.text.size()));
-  QPlainTextEdit editor;
-  ShowEditor(editor);
-  for (auto _ : state) {
-    state.PauseTiming();
-    editor.setPlainText(QString());
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-    editor.setPlainText(text);
-    QCoreApplication::processEvents();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  const QString text = QtText(FileFor(state));
+  TimeLoads<QPlainTextEdit>(state, [&](QPlainTextEdit& editor) { editor.setPlainText(text); });
 }
 
 void BM_BytesToEditorText(benchmark::State& state) {
@@ -145,6 +170,10 @@ constexpr int64_t kMB = 1000 * 1000;
 } // namespace
 
 BENCHMARK(BM_LoadThroughLines)
+    ->ArgsProduct({{1 * kMB, 10 * kMB}, {kShortLines, kOneLine}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SetPlainTextSameSettings)
     ->ArgsProduct({{1 * kMB, 10 * kMB}, {kShortLines, kOneLine}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -28,6 +28,7 @@ TEST(CloseWhileAHandlerWaits, TheHandlerFinishesThenTheProgramEnds) {
   bool closeRequested = false, closedInsideAPass = false;
   // Stands in for a command waiting for a tool: it processes events until
   // its work is done, the way the runner does.
+  QObject::disconnect(Form1->Button1, &QPushButton::clicked, Form1, nullptr);
   QObject::connect(Form1->Button1, &QPushButton::clicked, [&] {
     QTimer::singleShot(50, [&] {
       closeRequested = true;

@@ -76,6 +76,10 @@ TEST_F(MainWindow, TypingTabShiftTabAndEnterWorkAsInADialog) {
 }
 
 TEST_F(MainWindow, ButtonsClickOnMouseSpaceAndEnterAndPassTheFocusOnArrows) {
+  // Only the clicks are counted here: the commands behind them have tests of
+  // their own, and would start outside tools.
+  QObject::disconnect(form_->Button1, &QPushButton::clicked, form_.get(), nullptr);
+  QObject::disconnect(form_->Button2, &QPushButton::clicked, form_.get(), nullptr);
   QSignalSpy clicks1(form_->Button1, &QPushButton::clicked);
   QSignalSpy clicks2(form_->Button2, &QPushButton::clicked);
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
