@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -128,6 +129,18 @@ void BM_SetPlainTextSameSettings(benchmark::State& state) {
   TimeLoads<TMemo>(state, [&](TMemo& memo) { memo.QPlainTextEdit::setPlainText(text); });
 }
 
+// What a program without our layer does to load the same file: read it,
+// decode it, hand it over. Same editor settings as ours.
+void BM_BareLoadFromFile(benchmark::State& state) {
+  const Fixture& file = FileFor(state);
+  const QString path = QString::fromStdString(file.path);
+  TimeLoads<TMemo>(state, [&](TMemo& memo) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("cannot open the text");
+    memo.QPlainTextEdit::setPlainText(QString::fromUtf8(in.readAll()));
+  });
+}
+
 // Qt alone on an editor with Qt's default settings.
 void BM_BareSetPlainText(benchmark::State& state) {
   const QString text = QtText(FileFor(state));
@@ -174,6 +187,10 @@ BENCHMARK(BM_LoadThroughLines)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SetPlainTextSameSettings)
+    ->ArgsProduct({{1 * kMB, 10 * kMB}, {kShortLines, kOneLine}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BareLoadFromFile)
     ->ArgsProduct({{1 * kMB, 10 * kMB}, {kShortLines, kOneLine}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
