@@ -32,9 +32,12 @@ QApplication& App() {
     auto* qt = new QApplication(argc, argv);
     // Fonts, glyph caches and the first window cost once per process: pay
     // them here rather than in whichever benchmark happens to run first.
+    // So does growing the heap to hold a large document the first time.
+    QString text;
+    while (text.size() < 2000000) text += QStringLiteral("warm up the heap and the caf\u00e9\n");
     QPlainTextEdit warmUp;
     warmUp.show();
-    warmUp.setPlainText(QStringLiteral("warm up\ncaf\u00e9"));
+    warmUp.setPlainText(text);
     QCoreApplication::processEvents();
     return qt;
   }();
