@@ -67,12 +67,20 @@ fs::path RealTool(const std::string& name) {
 }
 
 std::string Capture(const std::vector<std::string>& argv, int* status, std::chrono::milliseconds limit) {
+  return Capture(argv, status, limit, true);
+}
+
+std::string Capture(const std::vector<std::string>& argv, int* status, std::chrono::milliseconds limit,
+                    bool keepOutput) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  // A helper that leaves a child behind in the background (xclip serving
+  // the clipboard) would hold the pipe open: give it none.
+  if (keepOutput) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> words = argv;
   auto args = Pointers(words);
@@ -245,7 +253,7 @@ void Desktop::SetClipboard(const std::string& utf8) {
   std::ofstream(file, std::ios::binary) << utf8;
   // xclip keeps serving the text from the background until another owner
   // takes the clipboard; make sure it serves before anything pastes.
-  Capture({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()});
+  Capture({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()}, nullptr, 20s, false);
   WaitUntil([&] { return Capture({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}) == utf8; }, 10s);
 }
 
@@ -322,10 +330,14 @@ std::optional<std::string> Desktop::WaitForTextOtherThan(const std::string& befo
 }
 
 std::optional<std::string> Desktop::MessageBoxWindow() {
-  const std::string box = FirstLine(
+  // The search also matches the main window (by its icon name), so look
+  // at each window's own title.
+  std::istringstream found(
       Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", kBoxName}));
-  if (box.empty()) return std::nullopt;
-  return box;
+  for (std::string box; std::getline(found, box);) {
+    if (box != window_ && Capture({"xdotool", "getwindowname", box}) == "vextrel\n") return box;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Desktop::WaitForMessage(std::chrono::milliseconds limit) {

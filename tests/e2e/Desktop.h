@@ -33,6 +33,8 @@ fs::path RealTool(const std::string& name);
 // its standard output; `status` gets its exit status, -1 when it was killed.
 std::string Capture(const std::vector<std::string>& argv, int* status = nullptr,
                     std::chrono::milliseconds limit = 20s);
+std::string Capture(const std::vector<std::string>& argv, int* status, std::chrono::milliseconds limit,
+                    bool keepOutput);
 
 // Polls `done` until it holds or `limit` has passed. True when it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
