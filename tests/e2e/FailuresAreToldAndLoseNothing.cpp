@@ -1,0 +1,112 @@
+// Whatever goes wrong in a command, the person sees one message box naming
+// what failed, the editor keeps the text it had, and no work file is left.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Desktop.h"
+
+namespace e2e {
+namespace {
+
+const std::string kText = "Meet me at the old mill at nine.\nBring the map.";
+
+// Garbage in place of a tool's output file, named after the ">" of its
+// command line, with a zero exit status.
+const char* const kGarbage = "for a; do last=$a; done; head -c 3000 /dev/urandom > \"${last#*>}\"; exit 0";
+
+struct Failure {
+  const char* name;
+  Button button;
+  // Prepares the folder and the tools; returns the program to start.
+  std::function<LaunchOptions(const fs::path& work, ToolBench& bench)> setUp;
+  std::string told;        // part of the message text
+  bool disguiseFirst = false;  // encode with the real tools first, then damage the text
+};
+
+LaunchOptions Default(const fs::path& work, ToolBench&) { return {work, ProgramUnderTest(), {}, {}}; }
+
+LaunchOptions FromBench(const fs::path& work, ToolBench& bench) {
+  return {work, bench.Program(), {ToolBench::BarePath()}, {}};
+}
+
+class Failures : public testing::TestWithParam<Failure> {};
+
+TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
+  const Failure& failure = GetParam();
+  TempFolder work("e2e-work");
+  ToolBench bench;
+  Desktop desktop(failure.setUp(work.Path(), bench));
+  desktop.SetText(kText);
+  std::string before = kText;
+  if (failure.disguiseFirst) {
+    desktop.Click(Button::Vextrel);
+    const auto disguised = desktop.WaitForTextOtherThan(kText);
+    ASSERT_TRUE(disguised);
+    // Change the fourth word, as a person editing the text would.
+    desktop.PressInEditor({"ctrl+Home", "ctrl+Right", "ctrl+Right", "ctrl+Right", "shift+ctrl+Right"});
+    Capture({"xdotool", "type", "zigzag "});
+    ASSERT_TRUE(WaitUntil([&] { return (before = desktop.Text()) != *disguised; }, 10s));
+  }
+
+  desktop.Click(failure.button);
+  const auto told = desktop.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_NE(told->find(failure.told), std::string::npos) << *told;
+  ASSERT_TRUE(desktop.DismissMessage());
+  EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))
+      << "a second message box: " << desktop.WaitForMessage(1s).value_or("");
+
+  EXPECT_EQ(desktop.Text(), before);
+  std::vector<std::string> left = WorkFilesIn(work.Path());
+  std::erase_if(left, [&](const std::string& name) { return fs::is_directory(work.Path() / name); });
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_EQ(desktop.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Failures,
+    testing::Values(
+        Failure{"ToolMissing", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  bench.AddRealTool("uuencode.com");
+                  return FromBench(work, bench);
+                },
+                "Could not start the RunTime Module: \"texto.exe\" Z.UUE>Z1.txt"},
+        Failure{"ToolFails", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  bench.AddRealTool("uuencode.com");
+                  bench.AddFakeTool("texto.exe", "echo 'texto.exe: out of words' >&2; exit 2");
+                  return FromBench(work, bench);
+                },
+                "texto.exe: out of words"},
+        Failure{"ToolKilledBySignal", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  bench.AddFakeTool("uuencode.com", "kill -9 $$");
+                  return FromBench(work, bench);
+                },
+                "uuencode.com was stopped by signal 9"},
+        Failure{"PlainTextTurnedBack", Button::UnVextrel, Default, "does not hold disguised text"},
+        Failure{"DamagedDisguisedText", Button::UnVextrel, Default, "texto.exe", true},
+        Failure{"GarbageBeforeTheLastTool", Button::UnVextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  bench.AddRealTool("uuencode.com");
+                  bench.AddRealTool("uudecode.com");
+                  // Disguises for real, but reveals random bytes.
+                  bench.AddFakeTool("texto.exe", std::string("[ \"$1\" = -u ] || exec \"$REAL\" \"$@\"\n") + kGarbage);
+                  return FromBench(work, bench);
+                },
+                "uudecode.com", true},
+        Failure{"SaveCannotWrite", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  fs::create_directory(work / "Z.txt");
+                  return Default(work, bench);
+                },
+                "Cannot create file Z.txt"}),
+    [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e
