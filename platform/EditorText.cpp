@@ -101,7 +101,7 @@ template <typename Sink>
 void EncodeAll(QStringView text, Sink&& put) {
   const char16_t* p = text.utf16();
   const char16_t* const end = p + text.size();
-  while (p != end) {
+  while (p != end && !put.Stopped()) {
     const char16_t u = *p++;
     if (u < 0x80) {
       put.Byte(static_cast<unsigned char>(u));
@@ -136,11 +136,26 @@ void EncodeAll(QStringView text, Sink&& put) {
 struct Counter {
   std::size_t n = 0;
   void Byte(unsigned char) { ++n; }
+  static constexpr bool Stopped() { return false; }
 };
 
 struct Writer {
   unsigned char* out;
   void Byte(unsigned char b) { *out++ = b; }
+  static constexpr bool Stopped() { return false; }
+};
+
+// Matches the bytes the text stands for against expected ones, and stops at
+// the first that differs, so unequal texts are told apart early.
+struct Matcher {
+  const unsigned char* next;
+  const unsigned char* end;
+  bool differs = false;
+  void Byte(unsigned char b) {
+    if (differs || next == end || *next != b) differs = true;
+    else ++next;
+  }
+  bool Stopped() const { return differs; }
 };
 
 } // namespace
@@ -153,4 +168,17 @@ std::string EditorTextToBytes(QStringView text) {
   Writer writer{reinterpret_cast<unsigned char*>(bytes.data())};
   EncodeAll(text, writer);
   return bytes;
+}
+
+std::size_t MatchEditorText(QStringView text, std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  Matcher matcher{begin, begin + bytes.size()};
+  EncodeAll(text, matcher);
+  if (matcher.differs) return std::string_view::npos;
+  return static_cast<std::size_t>(matcher.next - begin);
+}
+
+bool EditorTextEquals(QStringView text, std::string_view bytes) {
+  return EditorTextMayMatchSize(static_cast<std::size_t>(text.size()), bytes.size()) &&
+         MatchEditorText(text, bytes) == bytes.size();
 }

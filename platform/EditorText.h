@@ -17,3 +17,17 @@ QString BytesToEditorText(std::string_view bytes);
 // The editor's raw text (QTextDocument::toRawText) back to bytes. Paragraph
 // and line separators become CR LF.
 std::string EditorTextToBytes(QStringView text);
+
+// When the text stands for the first bytes of `bytes`, as EditorTextToBytes
+// would give them, how many it stands for; otherwise npos. Builds no copy and
+// stops at the first byte that differs.
+std::size_t MatchEditorText(QStringView text, std::string_view bytes);
+
+// True when the text stands for exactly `bytes`.
+bool EditorTextEquals(QStringView text, std::string_view bytes);
+
+// Whether a text of `units` UTF-16 units can stand for `size` bytes at all:
+// each unit stands for one to three.
+inline bool EditorTextMayMatchSize(std::size_t units, std::size_t size) {
+  return size >= units && size <= 3 * units;
+}

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr QChar kParagraphSeparator(0x2029);
+constexpr std::string_view kLineBreak = "\r\n";
 
 // Runs `edit` on the document without entering it in the undo history. Qt
 // empties the history when undo is switched off: the positions it holds
@@ -21,6 +22,24 @@ void EditOutsideUndo(QTextDocument& document, Edit&& edit) {
   document.setUndoRedoEnabled(false);
   edit();
   document.setUndoRedoEnabled(undoWasOn);
+}
+
+// Whether the document stands for exactly `bytes`. Read a paragraph at a
+// time, since a copy of a large document costs as much as a good part of a
+// load: a text that differs is mostly told apart by its size or its first
+// paragraph.
+bool DocumentHolds(const QTextDocument& document, std::string_view bytes) {
+  const auto units = static_cast<std::size_t>(document.characterCount() - 1);
+  if (!EditorTextMayMatchSize(units, bytes.size())) return false;
+  for (QTextBlock block = document.begin();;) {
+    const std::size_t matched = MatchEditorText(block.text(), bytes);
+    if (matched == std::string_view::npos) return false;
+    bytes.remove_prefix(matched);
+    block = block.next();
+    if (!block.isValid()) return bytes.empty();
+    if (!bytes.starts_with(kLineBreak)) return false;
+    bytes.remove_prefix(kLineBreak.size());
+  }
 }
 
 } // namespace
@@ -38,6 +57,21 @@ void MemoTextBuffer::SetText(std::string_view bytes) {
   const QString oldText = editor_.document()->toRawText();
   if (newText == oldText) return;
   if (InsertInFront(newText, oldText) || RemoveFromFront(newText, oldText)) return;
+  editor_.setPlainText(newText);
+}
+
+// A load hands the editor the whole new text at once, converted once: it is
+// never taken for an edit at the front, and the document is read back only
+// as far as telling an equal text apart needs.
+void MemoTextBuffer::LoadText(std::string_view bytes) {
+  const QTextDocument& document = *editor_.document();
+  if (DocumentHolds(document, bytes)) return;
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  const QString newText = BytesToEditorText(bytes);
+  // After a lead byte a lone CR or LF survives the load, which the editor
+  // can only hold as a full break: the text may show as it already does.
+  if (newText.size() == document.characterCount() - 1 && newText == document.toRawText())
+    return;
   editor_.setPlainText(newText);
 }
 

@@ -25,6 +25,7 @@ public:
 
   std::string Text() const override;
   void SetText(std::string_view bytes) override;
+  void LoadText(std::string_view bytes) override;
   void BeginUpdate() override;
   void EndUpdate() override;
 

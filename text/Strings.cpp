@@ -174,8 +174,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
       const std::size_t nul = bytes.find('\0');
       if (nul != std::string::npos) bytes.resize(nul);
       NormalizeLineBreaks(bytes, CurrentLeadBytes());
-      // Replacing an equal text would still reset the caret and scroll position.
-      if (bytes != buffer_.Text()) buffer_.SetText(bytes);
+      buffer_.LoadText(bytes);
     } catch (const std::bad_alloc&) {
       throw EOutOfMemory();
     } catch (const std::length_error&) {

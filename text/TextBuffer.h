@@ -16,6 +16,14 @@ public:
   // Replaces the whole text. `bytes` holds no NUL. Throws EInvalidOperation
   // when the text is larger than the buffer can take; the text is then unchanged.
   virtual void SetText(std::string_view bytes) = 0;
+  // Replaces the whole text as a load does: a text equal to the current one
+  // leaves the buffer untouched (an editor keeps its caret, selection and
+  // scroll position); any other is put in at once. Throws as SetText does.
+  // Buffers that can tell an unequal text without reading themselves whole
+  // override it.
+  virtual void LoadText(std::string_view bytes) {
+    if (Text() != bytes) SetText(bytes);
+  }
   // Redrawing is stopped around a load so the editor paints once.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
@@ -28,6 +36,9 @@ public:
   explicit StringBuffer(std::string text) : text_(std::move(text)) {}
   std::string Text() const override { return text_; }
   void SetText(std::string_view bytes) override { text_.assign(bytes); }
+  void LoadText(std::string_view bytes) override {
+    if (text_ != bytes) text_.assign(bytes);
+  }
 
 private:
   std::string text_;

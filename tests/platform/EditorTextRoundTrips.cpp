@@ -69,6 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EscapeLookalike", "\xED\xB2\x80"}),
     [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 
+// The comparison a load makes must agree with reading the text back as
+// bytes, also for texts that differ only at their very end.
+TEST_P(BytesThroughTheEditor, AreToldEqualOnlyToThemselves) {
+  const std::string& bytes = GetParam().bytes;
+  const QString text = BytesToEditorText(bytes);
+  EXPECT_TRUE(EditorTextEquals(text, bytes));
+  std::string changedLast = bytes;
+  if (!changedLast.empty()) changedLast.back() ^= 1;
+  for (const std::string& other : {bytes + "x", bytes + "\r\n", changedLast,
+                                   bytes.substr(0, bytes.size() ? bytes.size() - 1 : 0)}) {
+    if (other == bytes) continue;
+    EXPECT_FALSE(EditorTextEquals(text, other)) << testing::PrintToString(other);
+  }
+}
+
+TEST(EditorText, EqualsTheBytesItIsReadBackAs) {
+  // Texts the editor can hold that no bytes are shown as.
+  EXPECT_TRUE(EditorTextEquals(u"a\u2028b", "a\r\nb"));
+  EXPECT_TRUE(EditorTextEquals(u"\xD800", "\xEF\xBF\xBD"));
+  EXPECT_FALSE(EditorTextEquals(u"\xD800", "\xED\xA0\x80"));
+  EXPECT_EQ(MatchEditorText(u"ab", "abc"), 2u);
+  EXPECT_EQ(MatchEditorText(u"ab", "a"), std::string_view::npos);
+}
+
 TEST(BytesThroughTheEditor, EveryByteAloneAndAfterAscii) {
   for (int b = 1; b < 256; ++b) {
     if (b == '\r' || b == '\n') continue;

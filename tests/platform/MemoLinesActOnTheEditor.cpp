@@ -13,7 +13,9 @@
 #include "platform/EditorText.h"
 #include "platform/Memo.h"
 #include "tests/platform/QtTestApp.h"
+#include "tests/text/Printable.h"
 #include "text/Exceptions.h"
+#include "text/LineBreaks.h"
 
 namespace {
 
@@ -116,6 +118,61 @@ TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
   EXPECT_EQ(memo_.textCursor().position(), 1520);
   EXPECT_EQ(memo_.verticalScrollBar()->value(), scroll);
   EXPECT_EQ(Text(), text);
+}
+
+// The load tells an equal text from a different one without reading the
+// editor back as bytes: texts that differ only at their end, or that the
+// editor holds in a form of its own, must still be told right.
+TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
+  struct Row {
+    const char16_t* editor;
+    std::string file;
+    bool replaced;
+  };
+  const std::string paragraphs = "caf\xC3\xA9\r\n\xFF\r\n\r\nlast \xF0\x9F\x98\x80";
+  for (const Row& row : {
+           Row{u"", "", false},
+           Row{u"", "x", true},
+           Row{u"abc", "", true},
+           Row{u"caf\u00e9\u2029\xDCFF\u2029\u2029last \U0001F600", paragraphs, false},
+           Row{u"caf\u00e9\u2029\xDCFF\u2029\u2029last \U0001F600", paragraphs + "!", true},
+           Row{u"caf\u00e9\u2029\xDCFF\u2029\u2029last \U0001F600", paragraphs + "\r\n", true},
+           Row{u"caf\u00e9\u2029\xDCFF\u2029\u2029last \U0001F600", "cafe\r\n\xFF\r\n\r\nlast", true},
+           Row{u"a\u2028b\u2029c", "a\r\nb\r\nc", false},
+           Row{u"ab\u2029c", "a\r\nbc", true},
+           Row{u"\u20ac\u20ac", "\xE2\x82\xAC\xE2\x82\xAC", false},
+       }) {
+    const QString before = QString::fromUtf16(row.editor);
+    memo_.setPlainText(before);
+    int changes = 0;
+    const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
+                                          [&] { ++changes; });
+    const std::string path = Path("Z1.txt");
+    Write(path, row.file);
+    memo_.Lines->LoadFromFile(path);
+    QObject::disconnect(counter);
+    EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file);
+    if (row.replaced) EXPECT_EQ(Text(), row.file) << Printable(row.file);
+    else EXPECT_EQ(memo_.document()->toRawText(), before) << Printable(row.file);
+  }
+}
+
+// With a double-byte code page an LF after a lead byte stays alone, which
+// the editor shows as the full break it already holds there.
+TEST_F(MemoLines, LoadOfALoneBreakTheEditorAlreadyShowsChangesNothing) {
+  struct LeadBytesFor0xA4 {
+    LeadByteSet saved = CurrentLeadBytes();
+    LeadBytesFor0xA4() { SetCurrentLeadBytes(LeadByteSet().set(0xA4)); }
+    ~LeadBytesFor0xA4() { SetCurrentLeadBytes(saved); }
+  } doubleByteCodePage;
+  SetText("\xA4\r\nx");
+  int changes = 0;
+  QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
+  const std::string path = Path("Z1.txt");
+  Write(path, "\xA4\nx");
+  memo_.Lines->LoadFromFile(path);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(Text(), "\xA4\r\nx");
 }
 
 TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
