@@ -1,0 +1,120 @@
+// Times each command from the click to the result in the editor of the real
+// main window (offscreen unless a display is chosen), next to the same two
+// tool runs started directly, on texts of 10 KB, 100 KB and 1 MB.
+// Run: bench-bin/bench_click_to_result [repeats]
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/Application.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Prose(size_t size) {
+  static const char* const words[] = {"the", "river", "lantern", "quietly", "mill", "map", "nine",
+                                      "harbour", "north", "bring", "meet", "old", "and", "tell"};
+  std::string text;
+  unsigned seed = 11;
+  while (text.size() < size) {
+    seed = seed * 1103515245u + 12345u;
+    text += words[(seed >> 16) % std::size(words)];
+    text += (seed >> 8) % 13 == 0 ? "\r\n" : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+void Run(std::vector<std::string> words) {
+  std::vector<char*> args;
+  for (auto& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) std::abort();
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Ms(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeats = argc > 1 ? std::atoi(argv[1]) : 7;
+  if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string tools = VEXTREL_TOOLS_DIR;
+  setenv("PATH", (tools + ":" + std::getenv("PATH")).c_str(), 1);
+  const auto folder = std::filesystem::temp_directory_path() / ("vextrel-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+
+  static int qtArgc = 1;
+  static char name[] = "vextrel";
+  static char* qtArgv[] = {name, nullptr};
+  auto* app = new TApplication(qtArgc, qtArgv);
+  app->SetTitle("vextrel");
+  app->CreateForm(Form1);
+  Form1->show();
+  QCoreApplication::processEvents();
+
+  std::printf("%-8s %14s %14s %14s %14s\n", "size", "encode click", "encode tools", "decode click", "decode tools");
+  for (size_t size : {size_t{10 * 1024}, size_t{100 * 1024}, size_t{1024 * 1024}}) {
+    const std::string text = Prose(size);
+    std::vector<double> encClick, decClick, encTools, decTools;
+    for (int i = 0; i < repeats; ++i) {
+      Form1->Memo1->Lines->Buffer().SetText(text);
+      auto start = Clock::now();
+      Form1->Button1->click();
+      encClick.push_back(Ms(start));
+      const std::string disguised = Form1->Memo1->Lines->Buffer().Text();
+      start = Clock::now();
+      Form1->Button2->click();
+      decClick.push_back(Ms(start));
+      if (Form1->Memo1->Lines->Buffer().Text() != text) {
+        std::fprintf(stderr, "the round trip of %zu bytes failed\n", size);
+        return 1;
+      }
+      // The same tool runs, started directly on the same files.
+      std::ofstream("Z.txt", std::ios::binary) << "BEGIN\r\n" << text;
+      start = Clock::now();
+      Run({tools + "/uuencode.com", "-o", "Z.txt"});
+      Run({tools + "/texto.exe", "Z.UUE>Z1.txt"});
+      encTools.push_back(Ms(start));
+      std::ofstream("Z.txt", std::ios::binary | std::ios::trunc) << disguised;
+      start = Clock::now();
+      Run({tools + "/texto.exe", "-u", "Z.txt>Z1.UUE"});
+      Run({tools + "/uudecode.com", "-o", "Z1.UUE"});
+      decTools.push_back(Ms(start));
+      for (const char* f : {"Z.txt", "Z.UUE", "Z1.txt", "Z1.UUE", "TEXTO.OUT"}) std::filesystem::remove(f);
+    }
+    std::printf("%-8zu %11.1f ms %11.1f ms %11.1f ms %11.1f ms\n", size, Median(encClick), Median(encTools),
+                Median(decClick), Median(decTools));
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  // Tearing Qt down among the other statics at exit is not worth timing.
+  std::fflush(stdout);
+  std::_Exit(0);
+}
