@@ -187,7 +187,7 @@ Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   const bool shown = WaitUntil(
       [&] {
         if (!Running()) return true;
-        window_ = FirstLine(Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_),
+        window_ = FirstLine(Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_),
                                      "--name", kWindowName}));
         return !window_.empty();
       },
@@ -330,10 +330,10 @@ std::optional<std::string> Desktop::WaitForTextOtherThan(const std::string& befo
 }
 
 std::optional<std::string> Desktop::MessageBoxWindow() {
-  // The search also matches the main window (by its icon name), so look
-  // at each window's own title.
+  // The pattern is not case-sensitive, so it matches the main window too:
+  // look at each window's own title.
   std::istringstream found(
-      Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", kBoxName}));
+      Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", kBoxName}));
   for (std::string box; std::getline(found, box);) {
     if (box != window_ && Capture({"xdotool", "getwindowname", box}) == "vextrel\n") return box;
   }

@@ -101,9 +101,7 @@ TEST_F(HeldTool, WhileACommandRunsItsButtonsAreOffAndAClickStartsNothing) {
   EXPECT_EQ(desktop.Close(), 0);
 }
 
-// Off for now: the second copy's window never takes the typed text while the
-// first copy's command is held, so the test times out before its click.
-TEST_F(HeldTool, DISABLED_ASecondCopyInTheSameFolderRefusesAndChangesNothing) {
+TEST_F(HeldTool, ASecondCopyInTheSameFolderRefusesAndChangesNothing) {
   Desktop first(Held());
   first.SetText(kText);
   first.Click(Button::Vextrel);
