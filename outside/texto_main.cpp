@@ -6,7 +6,7 @@
 // shell takes the ">" itself and the text goes to standard output.
 
 #include <cstdio>
-#include <new>
+#include <utility>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -122,25 +122,9 @@ void Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<Arguments> args = ParseArguments(argc, argv);
-  if (!args) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (args->help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-  try {
-    Run(*args);
-  } catch (const toolio::Failure& failure) {
-    toolio::PrintError(kTool, failure);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    toolio::PrintError(kTool, args->reveal ? "cannot reveal" : "cannot disguise", InputName(*args),
-                       "out of memory");
-    return 1;
-  }
-  return 0;
+  return toolio::ToolMain(kTool, kUsage, kHelp, ParseArguments(argc, argv), Run,
+                          [](const Arguments& args) {
+                            return std::pair<std::string, std::string>(
+                                args.reveal ? "cannot reveal" : "cannot disguise", InputName(args));
+                          });
 }

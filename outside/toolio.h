@@ -3,6 +3,9 @@
 // writing its output so that no partial file is ever left behind, and one
 // shape for error messages: "tool: what failed: file: reason".
 
+#include <cstdio>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,5 +57,34 @@ enum class Existing {
 // exists under Existing::Refuse the Failure's action is "output file exists".
 void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
                          mode_t mode = 0666);
+
+// The frame every tool's main shares: the usage line and exit 2 on a wrong
+// call, the usage and `help` with exit 0 for --help, otherwise `run(args)`
+// with one error line and exit 1 on any failure. `outOfMemory(args)` gives
+// the action and file an out-of-memory failure is reported under.
+template <typename Arguments, typename Run, typename Describe>
+int ToolMain(const char* tool, const char* usage, const char* help,
+             const std::optional<Arguments>& args, Run run, Describe outOfMemory) {
+  if (!args) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  if (args->help) {
+    std::fputs(usage, stdout);
+    std::fputs(help, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  try {
+    run(*args);
+  } catch (const Failure& failure) {
+    PrintError(tool, failure);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    const auto [action, file] = outOfMemory(*args);
+    PrintError(tool, action, file, "out of memory");
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace toolio

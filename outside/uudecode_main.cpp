@@ -2,7 +2,8 @@
 // the file its begin line names, in the current folder.
 
 #include <cstdio>
-#include <new>
+#include <string>
+#include <utility>
 
 #include "toolargs.h"
 #include "toolio.h"
@@ -74,24 +75,8 @@ void Run(const toolio::UuArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<toolio::UuArguments> args = toolio::ParseUuArguments(argc, argv);
-  if (!args) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (args->help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-  try {
-    Run(*args);
-  } catch (const toolio::Failure& failure) {
-    toolio::PrintError(kTool, failure);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    toolio::PrintError(kTool, "cannot decode", args->file, "out of memory");
-    return 1;
-  }
-  return 0;
+  return toolio::ToolMain(kTool, kUsage, kHelp, toolio::ParseUuArguments(argc, argv), Run,
+                          [](const toolio::UuArguments& args) {
+                            return std::pair<std::string, std::string>("cannot decode", args.file);
+                          });
 }
