@@ -323,8 +323,13 @@ std::string Desktop::Text() {
 
 std::optional<std::string> Desktop::WaitForTextOtherThan(const std::string& before,
                                                          std::chrono::milliseconds limit) {
+  // A command changes the text on its way (the encode puts its marker line
+  // in front first): its result is there only once the buttons are back.
   std::string now;
-  if (!WaitUntil([&] { return MessageBoxWindow() || (now = Text()) != before; }, limit)) return std::nullopt;
+  auto finished = [&] {
+    return LooksEnabled(Button::Vextrel) && LooksEnabled(Button::UnVextrel) && (now = Text()) != before;
+  };
+  if (!WaitUntil([&] { return MessageBoxWindow() || finished(); }, limit)) return std::nullopt;
   if (now == before) return std::nullopt;
   return now;
 }

@@ -82,7 +82,7 @@ TEST_F(MemoLines, SaveWritesExactlyTheEditorBytes) {
 
 TEST_F(MemoLines, LoadNormalisesBreaksAndStopsAtNul) {
   const std::string path = Path("Z1.txt");
-  Write(path, std::string("a\nb\rc\r\nd\n\re\xE9", 14) + std::string("\0tail", 5));
+  Write(path, std::string("a\nb\rc\r\nd\n\re\xE9") + std::string("\0tail", 5));
   SetText("old text");
   memo_.Lines->LoadFromFile(path);
   EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\xE9");
