@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/ToolRun.h"
 #include "TextoSamples.h"
 
 namespace {
@@ -17,18 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tool_run::Outcome;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string ReadFile(const fs::path& path) { return tool_run::Slurp(path); }
 
 void WriteFile(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -62,40 +54,9 @@ protected:
   }
   void TearDown() override { fs::remove_all(work); }
 
-  static std::string ToolPath(const std::string& tool) {
-    const char* bin = std::getenv("VEXTREL_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/" + tool;
-  }
-
-  // Runs a tool in `work` without a shell, as the program does: every
-  // argument reaches it as it stands, ">" included. Standard output and error
-  // go to files, so large outputs cannot block the child.
+  // Runs a tool in `work` without a shell, as the program does.
   Outcome Run(const std::string& tool, std::vector<std::string> args, const std::string& input = "") {
-    fs::path scratch = work.parent_path() / (work.filename().string() + "-io");
-    fs::create_directory(scratch);
-    WriteFile(scratch / "in", input);
-    std::string program = ToolPath(tool);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open((scratch / "in").c_str(), O_RDONLY);
-      int out = ::open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = ::open((scratch / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
-      if (::chdir(work.c_str()) != 0) ::_exit(126);
-      std::vector<char*> argv{program.data()};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadFile(scratch / "out");
-    outcome.err = ReadFile(scratch / "err");
-    fs::remove_all(scratch);
-    return outcome;
+    return tool_run::Run(tool, std::move(args), work, input);
   }
 
   void RunOk(const std::string& tool, const std::vector<std::string>& args) {

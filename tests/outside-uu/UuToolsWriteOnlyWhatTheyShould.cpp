@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/ToolRun.h"
 #include "UuSamples.h"
 
 namespace {
@@ -19,24 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tool_run::Outcome;
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
   return text;
 }
 
@@ -53,42 +41,9 @@ protected:
   }
   void TearDown() override { fs::remove_all(root); }
 
-  static std::string ToolPath(const std::string& tool) {
-    const char* bin = std::getenv("VEXTREL_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/" + tool;
-  }
-
-  // Runs a tool as a child process in `cwd` (default: `work`), stdout and
-  // stderr captured. The outputs here are small, so reading one pipe after
-  // the other cannot block the child.
+  // Runs a tool as a child process in `cwd` (default: `work`).
   Outcome Run(const std::string& tool, std::vector<std::string> args, fs::path cwd = {}) {
-    if (cwd.empty()) cwd = work;
-    std::string program = ToolPath(tool);
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(::pipe(outPipe), 0);
-    EXPECT_EQ(::pipe(errPipe), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(outPipe[1], 1);
-      ::dup2(errPipe[1], 2);
-      ::close(outPipe[0]);
-      ::close(errPipe[0]);
-      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-      std::vector<char*> argv{program.data()};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    Outcome outcome;
-    outcome.out = Drain(outPipe[0]);
-    outcome.err = Drain(errPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return tool_run::Run(tool, std::move(args), cwd.empty() ? work : cwd);
   }
 
   static void Write(const fs::path& path, const std::string& data) {
