@@ -13,7 +13,7 @@ class TempFolder {
 public:
   TempFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vextrel-text-XXXXXX";
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vextrel-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ExpectException.h"
-#include "TempFolder.h"
+#include "../common/TempFolder.h"
 #include "text/Exceptions.h"
 #include "text/Strings.h"
 

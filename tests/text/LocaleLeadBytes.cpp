@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TempFolder.h"
+#include "../common/TempFolder.h"
 #include "text/LineBreaks.h"
 #include "text/Strings.h"
 
