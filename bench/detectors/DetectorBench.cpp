@@ -7,13 +7,16 @@
 // learns on the training windows and is scored on the test windows; a
 // detector no better than a coin scores 50%.
 //
-// Run: bench-bin/bench_detectors [CORPUS_FOLDER] [--tools DIR] [--seed N] [--windows N]
+// Run: bench-bin/bench_detectors [CORPUS_FOLDER] [--tools DIR] [--texto ARG]... [--seed N] [--windows N]
 //   CORPUS_FOLDER holds the held-out books (by default the shared corpus
 //   beside the source tree); --tools the folder of uuencode.com and
-//   texto.exe (by default the build's bin folder); --windows caps the
-//   windows of each kind (by default all the books give).
+//   texto.exe (by default the build's bin folder); --texto hands texto.exe
+//   one more argument before its 'IN>OUT' (to measure a setting of the
+//   disguise); --windows caps the windows of each kind (by default all the
+//   books give).
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -50,6 +53,7 @@ constexpr const char* kHeldOutBooks[] = {"1661-adventures-of-sherlock-holmes.txt
 struct Options {
   fs::path corpus = VEXTREL_CORPUS_DIR;
   fs::path tools = VEXTREL_BIN_DIR;
+  std::vector<std::string> textoArguments;
   std::uint64_t seed = 2026;
   std::size_t maxWindows = 0;  // 0: no cap
 };
@@ -61,6 +65,8 @@ Options ReadOptions(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--tools" && hasValue)
       options.tools = argv[++i];
+    else if (arg == "--texto" && hasValue)
+      options.textoArguments.push_back(argv[++i]);
     else if (arg == "--seed" && hasValue)
       options.seed = std::stoull(argv[++i]);
     else if (arg == "--windows" && hasValue)
@@ -68,7 +74,7 @@ Options ReadOptions(int argc, char** argv) {
     else if (!arg.empty() && arg[0] != '-')
       options.corpus = arg;
     else
-      throw std::invalid_argument("usage: bench_detectors [CORPUS_FOLDER] [--tools DIR] [--seed N] [--windows N]");
+      throw std::invalid_argument("usage: bench_detectors [CORPUS_FOLDER] [--tools DIR] [--texto ARG]... [--seed N] [--windows N]");
   }
   return options;
 }
@@ -120,8 +126,8 @@ struct DisguisedCorpus {
 
 // Disguises random payloads of each size in turn until they give `wanted`
 // windows.
-DisguisedCorpus MakeDisguisedWindows(const fs::path& tools, std::size_t wanted, std::mt19937_64& generator) {
-  ToolChain chain(tools);
+DisguisedCorpus MakeDisguisedWindows(const Options& options, std::size_t wanted, std::mt19937_64& generator) {
+  ToolChain chain(options.tools, options.textoArguments);
   DisguisedCorpus corpus;
   while (corpus.windows.size() < wanted) {
     const std::size_t size = kPayloadSizes[corpus.payloads % std::size(kPayloadSizes)];
@@ -187,7 +193,7 @@ int Main(const Options& options) {
   if (options.maxWindows != 0 && options.maxWindows < count) count = options.maxWindows;
 
   std::mt19937_64 generator(options.seed);
-  const DisguisedCorpus disguised = MakeDisguisedWindows(options.tools, count, generator);
+  const DisguisedCorpus disguised = MakeDisguisedWindows(options, count, generator);
   const Split split = SplitWindows(prose, disguised.windows, count, generator);
 
   std::printf("disguised text per payload byte (%zu random payloads):", disguised.payloads);
@@ -211,7 +217,9 @@ int Main(const Options& options) {
   const std::vector<std::string> functionWords = CommonestWords(trainingProse, kFunctionWords);
   RunRule("rule: few of the 20 commonest words", split,
           [&](const Window& w) { return WordsAmong(w, functionWords); },
-          [](const ThresholdRule& rule) { return "fewer than " + std::to_string(static_cast<long>(rule.below)); });
+          [](const ThresholdRule& rule) {
+            return std::isinf(rule.below) ? std::string("always") : "fewer than " + std::to_string(std::lround(rule.below));
+          });
   RunRule("rule: sentence lengths vary little", split, SentenceLengthSpread, [](const ThresholdRule& rule) {
     char text[40];
     std::snprintf(text, sizeof text, "spread below %.2f", rule.below);

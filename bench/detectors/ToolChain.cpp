@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "base/Retry.h"
 
@@ -46,7 +47,8 @@ private:
 
 }  // namespace
 
-ToolChain::ToolChain(fs::path tools) : tools_(std::move(tools)) {
+ToolChain::ToolChain(fs::path tools, std::vector<std::string> textoArguments)
+    : tools_(std::move(tools)), textoArguments_(std::move(textoArguments)) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/vextrel-detectors-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder under " + pattern);
@@ -63,7 +65,9 @@ std::string ToolChain::Disguise(const std::string& payload) {
   // and with it the start of every disguised text, is the one users send.
   WriteFile(folder_ / "Z.txt", payload);
   Run("uuencode.com", {"-o", "Z.txt"});
-  Run("texto.exe", {"Z.UUE>Z1.txt"});
+  std::vector<std::string> texto = textoArguments_;
+  texto.push_back("Z.UUE>Z1.txt");
+  Run("texto.exe", texto);
   std::string text = ReadFile(folder_ / "Z1.txt");
   for (const char* name : {"Z.txt", "Z.UUE", "Z1.txt"}) fs::remove(folder_ / name);
   return text;
@@ -89,8 +93,11 @@ void ToolChain::Run(const std::string& tool, const std::vector<std::string>& arg
   int status = 0;
   if (base::RetryOnInterrupt([&] { return waitpid(pid, &status, 0); }) < 0)
     throw std::runtime_error("lost track of " + tool);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(tool + " failed: " + ReadFile(errors));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string said = ReadFile(errors);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    throw std::runtime_error(tool + " failed: " + (said.empty() ? "no error line" : said));
+  }
 }
 
 }  // namespace detectors

@@ -11,9 +11,10 @@ namespace detectors {
 
 class ToolChain {
 public:
-  // `tools` is the folder holding uuencode.com and texto.exe. Makes a fresh
+  // `tools` is the folder holding uuencode.com and texto.exe;
+  // `textoArguments` go to texto.exe before its 'IN>OUT'. Makes a fresh
   // scratch folder, removed again with everything in it by the destructor.
-  explicit ToolChain(std::filesystem::path tools);
+  ToolChain(std::filesystem::path tools, std::vector<std::string> textoArguments);
   ~ToolChain();
   ToolChain(const ToolChain&) = delete;
   ToolChain& operator=(const ToolChain&) = delete;
@@ -26,6 +27,7 @@ private:
   void Run(const std::string& tool, const std::vector<std::string>& arguments);
 
   std::filesystem::path tools_;
+  std::vector<std::string> textoArguments_;
   std::filesystem::path folder_;
 };
 
