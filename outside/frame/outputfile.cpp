@@ -100,7 +100,17 @@ void OutputFile::OpenNamedTemporary(mode_t mode) {
   throw Failure("cannot create", path_, "no free temporary name");
 }
 
-void OutputFile::Write(std::string_view data) { WriteAll(file_.Get(), data, path_); }
+void OutputFile::Write(std::string_view data) {
+  WriteAll(file_.Get(), data, path_);
+  written_ += static_cast<off_t>(data.size());
+  // Start the disk on what is written so far, so that the sync before the
+  // file takes its name waits for the last stretch only, not for all of it.
+  constexpr off_t kStretch = 8 << 20;
+  if (written_ - flushedFrom_ >= kStretch) {
+    ::sync_file_range(file_.Get(), flushedFrom_, written_ - flushedFrom_, SYNC_FILE_RANGE_WRITE);
+    flushedFrom_ = written_;
+  }
+}
 
 void OutputFile::Publish() {
   CheckWhatStandsThere();

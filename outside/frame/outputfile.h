@@ -58,6 +58,8 @@ private:
   std::optional<mode_t> keptMode_;  // the permission bits of the file replaced
   std::string temporary_;           // the named temporary, if there is one
   std::optional<RemoveOnSignal> removeOnSignal_;
+  off_t written_ = 0;      // bytes written so far
+  off_t flushedFrom_ = 0;  // where the disk was last asked to start writing
 };
 
 }  // namespace toolio
