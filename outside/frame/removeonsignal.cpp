@@ -13,14 +13,18 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Read by the handler, so only plain storage: the name is written while the
-// signals are blocked.
-int gFolderFd = -1;
-char gName[NAME_MAX + 1];
-volatile std::sig_atomic_t gArmed = 0;
+// Read by the handler, so only plain storage, written while the signals are
+// blocked. A few slots: each output of a tool may need one.
+struct Slot {
+  int folderFd = -1;
+  char name[NAME_MAX + 1] = {};
+  volatile std::sig_atomic_t armed = 0;
+};
+Slot gSlots[4];
 
 extern "C" void RemoveAndDie(int signal) {
-  if (gArmed) ::unlinkat(gFolderFd, gName, 0);
+  for (Slot& slot : gSlots)
+    if (slot.armed) ::unlinkat(slot.folderFd, slot.name, 0);
   // Die of the same signal, so the parent sees what happened.
   std::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -55,19 +59,23 @@ SignalsBlocked::~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); 
 RemoveOnSignal::RemoveOnSignal(int folderFd, const std::string& name) {
   if (name.size() > NAME_MAX) throw std::length_error("temporary name too long");
   SignalsBlocked blocked;
-  if (gArmed) throw std::logic_error("one temporary name at a time");
   InstallHandlersOnce();
-  gFolderFd = folderFd;
-  std::memcpy(gName, name.c_str(), name.size() + 1);
-  gArmed = 1;
-  armed_ = true;
+  for (Slot& slot : gSlots) {
+    if (slot.armed) continue;
+    slot.folderFd = folderFd;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.armed = 1;
+    slot_ = &slot - gSlots;
+    return;
+  }
+  throw std::logic_error("too many temporary names at once");
 }
 
 void RemoveOnSignal::Forget() {
-  if (!armed_) return;
+  if (slot_ < 0) return;
   SignalsBlocked blocked;
-  gArmed = 0;
-  armed_ = false;
+  gSlots[slot_].armed = 0;
+  slot_ = -1;
 }
 
 }  // namespace toolio

@@ -23,8 +23,8 @@ private:
 };
 
 // Keeps one name, relative to the open folder `folderFd`, to remove on those
-// signals until Forget() or destruction. One at a time per process. A signal
-// that the process was started ignoring stays ignored.
+// signals until Forget() or destruction; a few at a time per process. A
+// signal that the process was started ignoring stays ignored.
 class RemoveOnSignal {
 public:
   RemoveOnSignal(int folderFd, const std::string& name);
@@ -36,7 +36,7 @@ public:
   void Forget();
 
 private:
-  bool armed_ = false;
+  long slot_ = -1;
 };
 
 }  // namespace toolio
