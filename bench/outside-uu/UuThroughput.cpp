@@ -42,7 +42,7 @@ const std::string& Data() {
 }
 
 const std::string& EncodedData() {
-  static const std::string text = uu::Encode(Data(), "data.bin");
+  static const std::string text = uu::Encode(Data(), "decoded.bin");
   return text;
 }
 
@@ -62,8 +62,10 @@ struct Child {
 };
 
 // Runs `argv` in `folder`, standard output into `output` when given, and
-// waits for it; its peak memory comes through PEAK_MEMORY_OF.
-Child RunIn(const fs::path& folder, std::vector<std::string> argv, const char* output = nullptr) {
+// waits for it; its peak memory comes through PEAK_MEMORY_OF. `unsynced`
+// preloads WITHOUT_DISK_SYNC.
+Child RunIn(const fs::path& folder, std::vector<std::string> argv, const char* output = nullptr,
+            bool unsynced = false) {
   const fs::path peakFile = fs::temp_directory_path() / ("vextrel-uu-peak-" + std::to_string(::getpid()));
   argv.insert(argv.begin(), {PEAK_MEMORY_OF, peakFile.string()});
   posix_spawn_file_actions_t actions;
@@ -74,9 +76,14 @@ Child RunIn(const fs::path& folder, std::vector<std::string> argv, const char* o
   std::vector<char*> args;
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
+  std::vector<char*> env;
+  std::string preload = std::string("LD_PRELOAD=") + WITHOUT_DISK_SYNC;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  if (unsynced) env.push_back(preload.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
   Child child;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -88,13 +95,14 @@ Child RunIn(const fs::path& folder, std::vector<std::string> argv, const char* o
   return child;
 }
 
-// A scratch folder holding data.bin, data.UUE and data.b64, made once.
+// A scratch folder holding the inputs, made once: data.bin, input.UUE (which
+// decodes to decoded.bin) and data.b64.
 const fs::path& Folder() {
   static const fs::path folder = [] {
     fs::path path = fs::temp_directory_path() / ("vextrel-uu-bench-" + std::to_string(::getpid()));
     fs::create_directories(path);
     std::ofstream(path / "data.bin", std::ios::binary) << Data();
-    std::ofstream(path / "data.UUE", std::ios::binary) << EncodedData();
+    std::ofstream(path / "input.UUE", std::ios::binary) << EncodedData();
     RunIn(path, {"base64", "data.bin"}, "data.b64");
     std::atexit([] { fs::remove_all(Folder()); });
     return path;
@@ -102,13 +110,19 @@ const fs::path& Folder() {
   return folder;
 }
 
-// One tool run after another on the same files, each replacing its output:
-// wall time, input in the page cache.
-void Tool(benchmark::State& state, std::vector<std::string> argv, const char* output = nullptr) {
+// One tool run after another on the same input, in the page cache. The
+// output is removed between runs, untimed, as the program's work files are:
+// freeing the last run's blocks would otherwise cost each run as much as a
+// third of its time, on both sides alike. Wall time.
+void Tool(benchmark::State& state, std::vector<std::string> argv, const char* output,
+          bool toStandardOutput = false, bool unsynced = false) {
   Folder();
   double peak = 0;
   for (auto _ : state) {
-    Child child = RunIn(Folder(), argv, output);
+    state.PauseTiming();
+    fs::remove(Folder() / output);
+    state.ResumeTiming();
+    Child child = RunIn(Folder(), argv, toStandardOutput ? output : nullptr, unsynced);
     if (child.status != 0) state.SkipWithError("the tool failed");
     peak = std::max(peak, child.peakMegabytes);
   }
@@ -116,10 +130,19 @@ void Tool(benchmark::State& state, std::vector<std::string> argv, const char* ou
   state.counters["peak_MB"] = peak;
 }
 
-void UuencodeTool(benchmark::State& state) { Tool(state, {UUENCODE_TOOL, "-o", "data.bin"}); }
-void Base64Encode(benchmark::State& state) { Tool(state, {"base64", "data.bin"}, "out.b64"); }
-void UudecodeTool(benchmark::State& state) { Tool(state, {UUDECODE_TOOL, "-o", "data.UUE"}); }
-void Base64Decode(benchmark::State& state) { Tool(state, {"base64", "-d", "data.b64"}, "out.bin"); }
+void UuencodeTool(benchmark::State& state) { Tool(state, {UUENCODE_TOOL, "data.bin"}, "data.UUE"); }
+void Base64Encode(benchmark::State& state) { Tool(state, {"base64", "data.bin"}, "out.b64", true); }
+void UudecodeTool(benchmark::State& state) { Tool(state, {UUDECODE_TOOL, "input.UUE"}, "decoded.bin"); }
+void Base64Decode(benchmark::State& state) { Tool(state, {"base64", "-d", "data.b64"}, "out.bin", true); }
+
+// The tools again with the disk sync before publishing left out: base64
+// does not wait for the disk, so these runs show the codec and I/O alone.
+void UuencodeToolUnsynced(benchmark::State& state) {
+  Tool(state, {UUENCODE_TOOL, "data.bin"}, "data.UUE", false, true);
+}
+void UudecodeToolUnsynced(benchmark::State& state) {
+  Tool(state, {UUDECODE_TOOL, "input.UUE"}, "decoded.bin", false, true);
+}
 
 // Peak memory on a 200 MB input: the same fixed buffers as on 100 MB.
 void PeakMemoryOn200MB(benchmark::State& state) {
@@ -145,10 +168,13 @@ void PeakMemoryOn200MB(benchmark::State& state) {
 
 BENCHMARK(Encode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each tool beside its peer, in turn, so that both meet the same load.
 BENCHMARK(UuencodeTool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(Base64Encode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(UudecodeTool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(Base64Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(UuencodeToolUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(UudecodeToolUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PeakMemoryOn200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
