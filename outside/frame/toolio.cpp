@@ -77,13 +77,18 @@ std::string ReadAll(int fd, const std::string& name) {
   return data;
 }
 
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name) {
+  ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
+  if (got < 0) throw Failure("cannot read", name, SystemReason(errno));
+  return static_cast<std::size_t>(got);
+}
+
 std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& name) {
   std::size_t used = 0;
   while (used < size) {
-    ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd, buffer + used, size - used); });
-    if (got < 0) throw Failure("cannot read", name, SystemReason(errno));
+    std::size_t got = ReadSome(fd, buffer + used, size - used, name);
     if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+    used += got;
   }
   return used;
 }

@@ -50,6 +50,10 @@ std::string ReadAll(int fd, const std::string& name);
 // bytes it holds. Throws Failure("cannot read", name, reason).
 std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& name);
 
+// One read() from `fd` of at most `size` bytes; 0 at the end of the input.
+// Throws Failure("cannot read", name, reason).
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name);
+
 // Writes all of `data` to `fd`, retrying short writes. Throws Failure.
 void WriteAll(int fd, std::string_view data, const std::string& name);
 

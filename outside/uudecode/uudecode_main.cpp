@@ -65,10 +65,14 @@ void Run(const toolio::UuArguments& args) {
   std::optional<toolio::OutputFile> output;
   std::size_t held = 0;
   bool atEnd = false;
+  bool wantMore = true;
   while (!decoder.finished()) {
-    if (!atEnd && held < text.size()) {
-      std::size_t got = toolio::ReadFull(input.Get(), text.data() + held, text.size() - held, args.file);
-      atEnd = held + got < text.size();
+    // Read only when the decoder is stuck, one read at a time: from a pipe,
+    // the "end" line is acted on as soon as it comes, whether or not the
+    // writer closes its end.
+    if (wantMore && !atEnd && held < text.size()) {
+      std::size_t got = toolio::ReadSome(input.Get(), text.data() + held, text.size() - held, args.file);
+      atEnd = got == 0;
       held += got;
     }
     uu::Decoder::Step step;
@@ -81,6 +85,7 @@ void Run(const toolio::UuArguments& args) {
     if (step.produced != 0) output->Write({data.data(), step.produced});
     std::memmove(text.data(), text.data() + step.used, held - step.used);
     held -= step.used;
+    wantMore = step.used == 0;
   }
   output->Publish();
 }
