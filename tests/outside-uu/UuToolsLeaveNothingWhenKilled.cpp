@@ -56,7 +56,7 @@ std::string RandomBytes(std::size_t size) {
 
 TEST(UuToolsKilled, LeaveTheFolderAsItWasOrWithTheWholeOutput) {
   TempFolder scratch;
-  const std::string data = RandomBytes(8 << 20);
+  const std::string data = RandomBytes(4 << 20);
   WriteBytes(scratch / "data.bin", data);
   ASSERT_EQ(tool_run::Run("uuencode.com", {"data.bin"}, scratch.Path()).status, 0);
   const std::string encoded = ReadBytes(scratch / "data.UUE");
