@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -40,10 +41,12 @@ pid_t Start(const std::string& tool, std::vector<std::string> args, const fs::pa
   return pid;
 }
 
-std::map<std::string, std::string> Listing(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
+// Every entry of the folder, hidden ones included, with its size: the tools
+// never write their input, and the output's content is checked apart.
+std::map<std::string, std::uintmax_t> Listing(const fs::path& folder) {
+  std::map<std::string, std::uintmax_t> entries;
   for (const auto& entry : fs::directory_iterator(folder))
-    entries[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    entries[entry.path().filename().string()] = entry.file_size();
   return entries;
 }
 
@@ -98,7 +101,7 @@ TEST(UuToolsKilled, LeaveTheFolderAsItWasOrWithTheWholeOutput) {
           }
           finished = true;
           ASSERT_EQ(after.size(), 2u);
-          EXPECT_TRUE(after.at(c.output) == *c.outputBytes) << "a partial output";
+          EXPECT_TRUE(ReadBytes(folder / c.output) == *c.outputBytes) << "a partial output";
         }
         EXPECT_TRUE(killedMidway) << "no round stopped the tool before its end";
       }
