@@ -311,6 +311,35 @@ TEST_F(UuTools, EndlessInputIsJudgedOnItsFirstLine) {
   EXPECT_EQ(Tree().size(), 1u);
 }
 
+// Read from a pipe whose writer stays open, the decoder finishes at the
+// "end" line rather than waiting for the end of the input.
+TEST_F(UuTools, DecoderFinishesAtTheEndLineOfAPipe) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::string program = tool_run::ToolPath("uudecode.com");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(pipeFds[0], 0) < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
+    ::close(pipeFds[1]);
+    ::execl(program.c_str(), program.c_str(), "/dev/stdin", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[0]);
+  const std::string text = "begin 644 Z.txt\n#0V%T\n`\nend\n";
+  ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  int status = 0;
+  pid_t done = 0;
+  for (int wait = 0; wait < 1000 && done == 0; ++wait) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  ::close(pipeFds[1]);
+  if (done == 0) ::waitpid(pid, &status, 0);
+  EXPECT_NE(done, 0) << "still waiting after 10 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Read(work / "Z.txt"), "Cat");
+}
+
 TEST_F(UuTools, ReportMissingInputInOneLine) {
   for (const char* tool : {"uuencode.com", "uudecode.com"}) {
     Outcome outcome = Run(tool, {"-o", "missing.txt"});
