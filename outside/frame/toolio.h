@@ -1,7 +1,8 @@
 #pragma once
-// What every outside tool needs around its codec: reading a whole file,
-// writing its output so that no partial file is ever left behind, and one
-// shape for error messages: "tool: what failed: file: reason".
+// What every outside tool needs around its codec: reading its input, writing
+// its output so that no partial file is ever left behind (see outputfile.h
+// for output written in pieces), and one shape for error messages:
+// "tool: what failed: file: reason".
 
 #include <cstdio>
 #include <new>
@@ -28,7 +29,12 @@ private:
   std::string reason_;
 };
 
-// "tool: action: file: reason" on standard error, empty parts left out.
+// `text` as a message shows it: cut after 60 characters, with "...", so that a
+// huge name cannot bury the message. Never cuts a UTF-8 character in two.
+std::string Shortened(std::string_view text);
+
+// "tool: action: file: reason" on standard error, empty parts left out, the
+// file's name shortened.
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,
                 std::string_view reason);
 void PrintError(std::string_view tool, const Failure& failure);
@@ -40,6 +46,14 @@ std::string ReadWholeFile(const std::string& path);
 // Everything readable from `fd` until end of file; `name` names it in errors.
 std::string ReadAll(int fd, const std::string& name);
 
+// Reads from `fd` until `buffer` is full or the input ends; returns how many
+// bytes it holds. Throws Failure("cannot read", name, reason).
+std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& name);
+
+// One read() from `fd` of at most `size` bytes; 0 at the end of the input.
+// Throws Failure("cannot read", name, reason).
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name);
+
 // Writes all of `data` to `fd`, retrying short writes. Throws Failure.
 void WriteAll(int fd, std::string_view data, const std::string& name);
 
@@ -50,11 +64,11 @@ enum class Existing {
             // a folder or any other non-regular file
 };
 
-// Writes `data` to a new file in the folder of `path` and renames it into
-// place only once it is complete, so a failure leaves no partial file and
-// nothing already at `path` is touched. The file gets `mode` less the umask.
-// Never follows a symbolic link at `path`. Throws Failure; when the output
-// exists under Existing::Refuse the Failure's action is "output file exists".
+// Writes `data` to the file at `path` through an OutputFile: whole or not at
+// all, on disk before it takes its name, a new file with `mode` less the
+// umask, a replaced one keeping its permission bits. Never follows a
+// symbolic link at `path`. Throws Failure; when the output exists under
+// Existing::Refuse the Failure's action is "output file exists".
 void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
                          mode_t mode = 0666);
 

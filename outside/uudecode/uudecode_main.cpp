@@ -1,10 +1,19 @@
 // uudecode.com [-o] FILE: decodes the uuencoded FILE and writes the bytes to
 // the file its begin line names, in the current folder.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/Retry.h"
+#include "base/UniqueFd.h"
+#include "beginname.h"
+#include "outputfile.h"
 #include "toolargs.h"
 #include "toolio.h"
 #include "uu.h"
@@ -20,56 +29,65 @@ constexpr const char* kHelp =
     "  -o      replace the output file if it exists\n"
     "  --help  print this help\n";
 
-// The name comes from the file being decoded, so it may be hostile: show it
-// with its control characters escaped.
-std::string Printable(const std::string& name) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string shown = "\"";
-  for (char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 32 || c == 127 || c == '"' || c == '\\') {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown + "\"";
+// Read in pieces of this size: small enough to stay in the processor's
+// cache, large enough that system calls cost next to nothing.
+constexpr std::size_t kPieceBytes = 256 << 10;
+static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
+
+toolio::Failure Malformed(const toolio::UuArguments& args, const uu::DecodeError& error) {
+  std::string reason = error.what();
+  if (error.line() != 0) reason = "line " + std::to_string(error.line()) + ": " + reason;
+  return toolio::Failure("", args.file, reason);
 }
 
-// Only a plain name in the current folder: never a path, never "." or "..".
-const char* WhyNotPlainName(const std::string& name) {
-  if (name.empty()) return "is empty";
-  if (name == "." || name == "..") return "is not a file name";
-  for (char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '/') return "holds a \"/\"";
-    if (c < 32 || c == 127) return "holds a control character";
-  }
-  return nullptr;
-}
-
-void Run(const toolio::UuArguments& args) {
-  uu::Decoded decoded;
-  {
-    std::string text = toolio::ReadWholeFile(args.file);
-    try {
-      decoded = uu::Decode(text);
-    } catch (const uu::DecodeError& error) {
-      std::string reason = error.what();
-      if (error.line() != 0) reason = "line " + std::to_string(error.line()) + ": " + reason;
-      throw toolio::Failure("", args.file, reason);
-    }
-  }
-  if (const char* why = WhyNotPlainName(decoded.name))
+// Opens the output once the begin line is read: its name is checked first.
+void OpenOutput(const toolio::UuArguments& args, const uu::Decoder& decoder,
+                std::optional<toolio::OutputFile>& output) {
+  if (const char* why = uu::WhyNotPlainName(decoder.name()))
     throw toolio::Failure("refusing the name on the begin line", args.file,
-                          Printable(decoded.name) + " " + why);
+                          uu::Printable(decoder.name()) + " " + why);
   // Whatever the begin line says, the file is never executable or set-id.
-  mode_t mode = static_cast<mode_t>(decoded.mode & 0666);
-  toolio::WriteFileAtomically(decoded.name, decoded.data,
-                              args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse,
-                              mode);
+  const auto mode = static_cast<mode_t>(decoder.mode() & 0666);
+  output.emplace(decoder.name(), args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse,
+                 mode);
+}
+
+// The text goes through one fixed buffer: what a step leaves unread (the
+// start of a line) moves to its front and more is read behind it. Nothing
+// takes the output's name before the "end" line has been read.
+void Run(const toolio::UuArguments& args) {
+  base::UniqueFd input(
+      base::RetryOnInterrupt([&] { return ::open(args.file.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!input.Valid()) throw toolio::Failure("cannot read", args.file, std::strerror(errno));
+  std::vector<char> text(kPieceBytes);
+  std::vector<char> data(uu::Decoder::DecodedRoom(kPieceBytes));
+  uu::Decoder decoder;
+  std::optional<toolio::OutputFile> output;
+  std::size_t held = 0;
+  bool atEnd = false;
+  bool wantMore = true;
+  while (!decoder.finished()) {
+    // Read only when the decoder is stuck, one read at a time: from a pipe,
+    // the "end" line is acted on as soon as it comes, whether or not the
+    // writer closes its end.
+    if (wantMore && !atEnd && held < text.size()) {
+      std::size_t got = toolio::ReadSome(input.Get(), text.data() + held, text.size() - held, args.file);
+      atEnd = got == 0;
+      held += got;
+    }
+    uu::Decoder::Step step;
+    try {
+      step = decoder.Read({text.data(), held}, atEnd, data.data());
+    } catch (const uu::DecodeError& error) {
+      throw Malformed(args, error);
+    }
+    if (decoder.begun() && !output) OpenOutput(args, decoder, output);
+    if (step.produced != 0) output->Write({data.data(), step.produced});
+    std::memmove(text.data(), text.data() + step.used, held - step.used);
+    held -= step.used;
+    wantMore = step.used == 0;
+  }
+  output->Publish();
 }
 
 }  // namespace

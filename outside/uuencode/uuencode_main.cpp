@@ -1,13 +1,21 @@
 // uuencode.com [-o] FILE: writes FILE's bytes, uuencoded, to a file beside it
 // named after it with the extension ".UUE".
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/Retry.h"
+#include "base/UniqueFd.h"
+#include "outputfile.h"
 #include "toolargs.h"
 #include "toolio.h"
 #include "uu.h"
+#include "beginname.h"
 
 namespace {
 
@@ -34,22 +42,35 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Sized to stay in the processor's cache: read(), the encoding and write()
+// each pass over memory that is already there, and never over fresh pages.
+constexpr std::size_t kPieceBytes = uu::kBytesPerLine * 4096;
+
 void Run(const toolio::UuArguments& args) {
   std::string name = BaseName(args.file);
   // The name goes on the begin line; a line break in it would break the file
   // format, and a decoder refuses such names anyway.
-  for (char ch : name)
-    if (auto c = static_cast<unsigned char>(ch); c < 32 || c == 127)
-      throw toolio::Failure("cannot encode", args.file, "its name holds a control character");
+  if (const char* why = uu::WhyNotPlainName(name))
+    throw toolio::Failure("cannot encode", args.file, std::string("its name ") + why);
   std::string output = OutputPathFor(args.file);
   if (output == args.file)
     throw toolio::Failure("cannot encode", args.file, "the output would replace the input");
 
-  std::string data = toolio::ReadWholeFile(args.file);
-  std::string encoded = uu::Encode(data, name);
-  data = std::string();  // give back the memory before the output is written
-  toolio::WriteFileAtomically(output, encoded,
-                              args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse);
+  base::UniqueFd input(
+      base::RetryOnInterrupt([&] { return ::open(args.file.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!input.Valid()) throw toolio::Failure("cannot read", args.file, std::strerror(errno));
+  toolio::OutputFile out(output, args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse);
+  out.Write(uu::BeginLine(name, 0644));
+  std::vector<char> piece(kPieceBytes);
+  std::vector<char> encoded(uu::EncodedSize(kPieceBytes));
+  for (;;) {
+    std::size_t got = toolio::ReadFull(input.Get(), piece.data(), piece.size(), args.file);
+    char* end = uu::EncodeLines({piece.data(), got}, encoded.data());
+    out.Write({encoded.data(), static_cast<std::size_t>(end - encoded.data())});
+    if (got < piece.size()) break;
+  }
+  out.Write(uu::kEndLines);
+  out.Publish();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "UuSamples.h"
@@ -64,6 +66,9 @@ TEST(UuCodec, AcceptsTheUsualVariants) {
       {"blanks for zero", "begin 644 n\n#    \n \nend\n", "\0\0\0"s},
       {"zero-length line stripped to nothing", "begin 644 c\n#0V%T\n\nend\n", "Cat"},
       {"padding of the last group left out", "begin 644 c\n!80\n`\nend\n", "a"},
+      {"part of the padding left out, CR LF", "begin 644 o\r\n!80`\r\n`\r\nend\r\n", "a"},
+      {"padding left out of a long line, CR LF", "begin 644 c\r\nL" + std::string(59, '_') + "\r\n`\r\nend\r\n",
+       std::string(44, '\xff')},
       {"no final line end", "begin 644 c\n#0V%T\n`\nend", "Cat"},
       {"end without a zero-length line", "begin 644 c\n#0V%T\nend\n", "Cat"},
       {"anything after end is ignored", "begin 644 c\n#0V%T\n`\nend\n-- \nsignature\n", "Cat"},
@@ -103,6 +108,9 @@ TEST(UuCodec, RejectsMalformedFilesNamingTheLine) {
       {"short line before a line end in step", "begin 644 c\nM" + std::string(30, '_') + "\n" +
            std::string(29, '_') + "\n`\nend\n", 2, "line length does not match"},
       {"truncated at a line end", "begin 644 c\nM" + std::string(60, '_') + "\n", 3, "\"end\""},
+      {"begin line too long", "begin 644 " + std::string(9000, 'x') + "\n`\nend\n", 1, "too long"},
+      {"no line end in sight", std::string(100000, '\0'), 1, "begin"},
+      {"data line with no end in sight", "begin 644 c\nM" + std::string(100000, '_'), 2, "line length"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -113,6 +121,77 @@ TEST(UuCodec, RejectsMalformedFilesNamingTheLine) {
       EXPECT_EQ(error.line(), c.line);
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
+  }
+}
+
+// Decodes `text` the way the tools do, handed over `piece` bytes at a time,
+// each call getting what the last left unread with the new piece behind it.
+uu::Decoded DecodeInPieces(const std::string& text, std::size_t piece) {
+  uu::Decoder decoder;
+  uu::Decoded decoded;
+  std::string held;
+  std::size_t given = 0;
+  while (!decoder.finished()) {
+    held += text.substr(given, piece);
+    given = std::min(text.size(), given + piece);
+    std::string out(uu::Decoder::DecodedRoom(held.size()), '\0');
+    uu::Decoder::Step step = decoder.Read(held, given == text.size(), out.data());
+    decoded.data.append(out, 0, step.produced);
+    held.erase(0, step.used);
+  }
+  decoded.name = decoder.name();
+  decoded.mode = decoder.mode();
+  return decoded;
+}
+
+// The whole text's verdict, as a comparable string: the data or the error.
+template <typename DecodeFn>
+std::string Verdict(DecodeFn decode) {
+  try {
+    uu::Decoded decoded = decode();
+    return "ok " + decoded.name + " " + std::to_string(decoded.mode) + " " + decoded.data;
+  } catch (const uu::DecodeError& error) {
+    return "line " + std::to_string(error.line()) + ": " + error.what();
+  }
+}
+
+TEST(UuCodec, PiecesDecodeAndFailAsTheWholeText) {
+  std::vector<std::string> texts;
+  for (const UuSample& sample : UuSamples()) {
+    if (sample.data.size() > 100000) continue;  // the line-length edges are all in the small ones
+    std::string encoded = uu::Encode(sample.data, "Z.txt");
+    std::string crlf;
+    for (char c : encoded) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    texts.push_back(encoded);
+    texts.push_back(crlf);
+  }
+  texts.push_back("begin 644 o\r\n!80`\r\n`\r\nend\r\n");
+  texts.push_back("begin 644 c\nM" + std::string(30, '_') + "\n" + std::string(29, '_') + "\n`\nend\n");
+  texts.push_back("begin 644 c\n#0V%T\n#0v%T\n`\nend\n");
+  texts.push_back("begin 644 c\n#0V%T\n`\n");
+  texts.push_back("begin 644 c\n#0V%T\n`\nend");
+  for (const std::string& text : texts) {
+    const std::string whole = Verdict([&] { return uu::Decode(text); });
+    for (std::size_t piece : {1u, 2u, 3u, 5u, 61u, 62u, 63u, 64u, 1000u}) {
+      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(piece));
+      EXPECT_TRUE(Verdict([&] { return DecodeInPieces(text, piece); }) == whole);
+    }
+  }
+}
+
+TEST(UuCodec, EncodingInPiecesOfWholeLinesGivesTheWholeEncoding) {
+  const std::string data = UuSamples().back().data.substr(0, 100000);
+  for (std::size_t lines : {1u, 2u, 100u}) {
+    SCOPED_TRACE(lines);
+    std::string text = uu::BeginLine("Z.txt", 0644);
+    for (std::size_t start = 0; start < data.size(); start += lines * uu::kBytesPerLine) {
+      std::string_view piece = std::string_view(data).substr(start, lines * uu::kBytesPerLine);
+      std::string out(uu::EncodedSize(piece.size()), '\0');
+      out.resize(static_cast<std::size_t>(uu::EncodeLines(piece, out.data()) - out.data()));
+      EXPECT_EQ(out.size(), uu::EncodedSize(piece.size()));
+      text += out;
+    }
+    EXPECT_TRUE(text + std::string(uu::kEndLines) == uu::Encode(data, "Z.txt"));
   }
 }
 

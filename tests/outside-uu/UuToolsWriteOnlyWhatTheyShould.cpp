@@ -157,7 +157,11 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
   fs::create_directory(work / "sub");
   const bool tmpXExisted = fs::exists("/tmp/x");
   const std::string names[] = {"../x", "/tmp/x", (root / "abs").string(), "sub/x", ".", "..", "",
-                               "a\rb", "a\x01" "b", "a\x7f" "b"};
+                               "a\rb", "a\x01" "b", "a\x7f" "b",
+                               // C1 controls, in UTF-8 and as a stray byte
+                               "a\xc2\x85" "b", "a\xc2\x9b" "b", "a\x9b" "b",
+                               // bidirectional controls that can make a name look like another
+                               "txt.\xe2\x80\xae" "exe", "\xe2\x81\xa6x", "x\xe2\x80\x8f", "x\xd8\x9c"};
   for (const std::string& name : names) {
     for (const char* option : {"-o", "--"}) {
       SCOPED_TRACE(name + " " + option);
@@ -167,8 +171,85 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       EXPECT_EQ(outcome.status, 1);
       EXPECT_EQ(outcome.err.rfind("uudecode.com: refusing the name on the begin line: in.UUE: \"", 0), 0u)
           << outcome.err;
+      // The message shows the name with its controls escaped, never acted on.
+      for (char c : outcome.err)
+        EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << outcome.err;
       EXPECT_EQ(Tree(), before);
       EXPECT_EQ(fs::exists("/tmp/x"), tmpXExisted);
+    }
+  }
+}
+
+TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
+  const std::string names[] = {"caf\xc3\xa9.txt", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "caf\xe9"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Write(work / name, "Cat");
+    ASSERT_EQ(Run("uuencode.com", {name}).status, 0);
+    fs::remove(work / name);
+    const std::string encoded = fs::path(name).stem().string() + ".UUE";
+    ASSERT_EQ(Run("uudecode.com", {encoded}).status, 0);
+    EXPECT_EQ(Read(work / name), "Cat");
+  }
+}
+
+TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
+  Write(work / "txt.\xe2\x80\xae" "exe", "Cat");
+  auto before = Tree();
+  Outcome outcome = Run("uuencode.com", {"txt.\xe2\x80\xae" "exe"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("its name holds a bidirectional control character"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(Tree(), before);
+}
+
+// Names up to the file system's limit of 255 bytes, both ways; one more is
+// refused before any work, the message cutting the name short.
+TEST_F(UuTools, NamesUpToTheFileSystemsLimitWork) {
+  for (std::size_t length : {250u, 254u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".txt";
+    Write(work / name, "Cat");
+    Outcome encoded = Run("uuencode.com", {name});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    fs::remove(work / name);
+    Outcome decoded = Run("uudecode.com", {std::string(length - 4, 'n') + ".UUE"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(Read(work / name), "Cat");
+  }
+  const std::string tooLong(256, 'n');
+  Write(work / "long.UUE", "begin 644 " + tooLong + "\n#0V%T\n`\nend\n");
+  auto before = Tree();
+  Outcome outcome = Run("uudecode.com", {"long.UUE"});
+  EXPECT_EQ(outcome.err, "uudecode.com: cannot create: " + std::string(60, 'n') + "...: File name too long\n");
+  EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(UuTools, MessagesNameTheRealOutputCutShort) {
+  const std::string name = std::string(200, 'x') + ".txt";
+  Write(work / name, "Cat");
+  Write(work / (std::string(200, 'x') + ".UUE"), "keep");
+  EXPECT_EQ(Run("uuencode.com", {name}).err,
+            "uuencode.com: output file exists: " + std::string(60, 'x') + "...: give -o to replace it\n");
+  // /proc takes no new file: the failure names the output, not a temporary.
+  Outcome outcome = Run("uuencode.com", {"/proc/version"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("uuencode.com: cannot create: /proc/version.UUE: ", 0), 0u) << outcome.err;
+}
+
+TEST_F(UuTools, AReplacedOutputKeepsItsPermissions) {
+  Write(work / "Z.txt", "Cat");
+  ASSERT_EQ(Run("uuencode.com", {"Z.txt"}).status, 0);
+  for (mode_t mode : {0600u, 0640u, 0444u}) {
+    SCOPED_TRACE(mode);
+    for (const char* output : {"Z.UUE", "Z.txt"}) {
+      ASSERT_EQ(::chmod((work / output).c_str(), mode), 0);
+      const char* tool = output == std::string("Z.UUE") ? "uuencode.com" : "uudecode.com";
+      const char* input = output == std::string("Z.UUE") ? "Z.txt" : "Z.UUE";
+      ASSERT_EQ(Run(tool, {"-o", input}).status, 0);
+      struct stat info {};
+      ASSERT_EQ(::stat((work / output).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode) << output;
     }
   }
 }
@@ -208,6 +289,7 @@ TEST_F(UuTools, MalformedFilesFailNamingTheLineAndWriteNothing) {
       {"begin 644 Z.txt\n#0V%T\n$0V%T\n`\nend\n", "line 3: line length does not match its length character"},
       {"begin 644 Z.txt\n#0V%T\n`\n", "line 4: the file ends where the \"end\" line should be"},
       {"#0V%T\n`\nend\n", "line 1: expected the \"begin\" line"},
+      {"begin 644 Z.txt\r\n!80`\r\n!80\r\n\r\n`\r\nend\r\n", "line 5: expected the \"end\" line"},
       {"begin 644 Z.txt\nM" + std::string(60, '_') + "\nM" + std::string(30, '_'),
        "line 3: line length does not match its length character"},
   };
@@ -220,6 +302,42 @@ TEST_F(UuTools, MalformedFilesFailNamingTheLineAndWriteNothing) {
     EXPECT_EQ(outcome.err, "uudecode.com: Z1.UUE: "s + c.error + "\n");
     EXPECT_EQ(Tree(), before);
   }
+}
+
+TEST_F(UuTools, EndlessInputIsJudgedOnItsFirstLine) {
+  Outcome outcome = Run("uudecode.com", {"/dev/zero"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "uudecode.com: /dev/zero: line 1: expected the \"begin\" line\n");
+  EXPECT_EQ(Tree().size(), 1u);
+}
+
+// Read from a pipe whose writer stays open, the decoder finishes at the
+// "end" line rather than waiting for the end of the input.
+TEST_F(UuTools, DecoderFinishesAtTheEndLineOfAPipe) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::string program = tool_run::ToolPath("uudecode.com");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(pipeFds[0], 0) < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
+    ::close(pipeFds[1]);
+    ::execl(program.c_str(), program.c_str(), "/dev/stdin", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[0]);
+  const std::string text = "begin 644 Z.txt\n#0V%T\n`\nend\n";
+  ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  int status = 0;
+  pid_t done = 0;
+  for (int wait = 0; wait < 1000 && done == 0; ++wait) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  ::close(pipeFds[1]);
+  if (done == 0) ::waitpid(pid, &status, 0);
+  EXPECT_NE(done, 0) << "still waiting after 10 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Read(work / "Z.txt"), "Cat");
 }
 
 TEST_F(UuTools, ReportMissingInputInOneLine) {
