@@ -19,7 +19,8 @@ Model::Model(std::string_view bytes) : bytes_(bytes), header_(reinterpret_cast<c
       !fits(header_->singleStart, (words + 2) * 4) || !fits(header_->singleInfo, (words + 1) * sizeof(mf::ContextInfo)) ||
       !fits(header_->pairKey, pairs * 4) || !fits(header_->pairStart, (pairs + 1) * 4) ||
       !fits(header_->pairInfo, pairs * sizeof(mf::ContextInfo)) || !fits(header_->entryWord, entries * 2) ||
-      !fits(header_->entryCum, entries * 2))
+      !fits(header_->entryCum, entries * 2) || !fits(header_->entrySingle, entries * 2) ||
+      !fits(header_->pairFirst, (words + 2) * 4))
     throw std::runtime_error("a texto language model cut short");
 }
 
@@ -49,6 +50,7 @@ Model::List Model::MakeList(std::uint32_t startsAt, std::uint32_t index, std::ui
   List list;
   list.word = At<std::uint16_t>(header_->entryWord) + starts[index];
   list.cum = At<std::uint16_t>(header_->entryCum) + starts[index];
+  list.single = At<std::uint16_t>(header_->entrySingle) + starts[index];
   list.size = starts[index + 1] - starts[index];
   std::memcpy(&list.info, At<char>(infoAt) + std::size_t{index} * sizeof(mf::ContextInfo), sizeof list.info);
   return list;
@@ -61,8 +63,10 @@ Model::List Model::PairAt(std::uint32_t index) const { return MakeList(header_->
 std::optional<Model::List> Model::Pair(std::uint32_t u, std::uint32_t v) const {
   const std::uint32_t key = u << 16 | v;
   const std::uint32_t* keys = At<std::uint32_t>(header_->pairKey);
-  const std::uint32_t* found = std::lower_bound(keys, keys + header_->pairs, key);
-  if (found == keys + header_->pairs || *found != key) return std::nullopt;
+  const std::uint32_t* first = At<std::uint32_t>(header_->pairFirst);
+  const std::uint32_t* last = keys + first[u + 1];
+  const std::uint32_t* found = std::lower_bound(keys + first[u], last, key);
+  if (found == last || *found != key) return std::nullopt;
   return PairAt(static_cast<std::uint32_t>(found - keys));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "texto_model_format.h"
 
@@ -31,6 +32,7 @@ public:
   struct List {
     const std::uint16_t* word = nullptr;  // ascending ids
     const std::uint16_t* cum = nullptr;   // frequency before each entry
+    const std::uint16_t* single = nullptr;  // two-word contexts: index in the one-word list
     std::uint32_t size = 0;
     model_format::ContextInfo info{};
     // Frequency of entry i.
@@ -47,6 +49,10 @@ public:
 
   std::uint32_t PairCount() const { return header_->pairs; }
   List PairAt(std::uint32_t index) const;
+  std::pair<std::uint32_t, std::uint32_t> PairWordsAt(std::uint32_t index) const {
+    const std::uint32_t key = At<std::uint32_t>(header_->pairKey)[index];
+    return {key >> 16, key & 0xFFFF};
+  }
 
 private:
   template <typename T>

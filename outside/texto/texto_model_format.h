@@ -25,6 +25,8 @@ inline constexpr std::uint8_t kCapitalised = 1;   // written with a capital, as 
 inline constexpr std::uint8_t kAbbreviation = 2;  // written with a full stop after it ("Mr.")
 inline constexpr std::uint8_t kAsks = 4;          // a sentence opening with it is a question
 
+inline constexpr std::uint16_t kNotInSingle = 0xFFFF;
+
 // The odds that are no coded word, out of 65536.
 struct ContextInfo {
   std::uint16_t total;     // sum of the list's frequencies and its escape
@@ -48,10 +50,13 @@ struct Header {
   std::uint32_t singleStart;  // uint32[words + 2] into the entries
   std::uint32_t singleInfo;   // ContextInfo[words + 1]
   std::uint32_t pairKey;      // uint32[pairs], u << 16 | v, ascending
+  std::uint32_t pairFirst;    // uint32[words + 2]: the pairs whose u is a word start here
   std::uint32_t pairStart;    // uint32[pairs + 1] into the entries
   std::uint32_t pairInfo;     // ContextInfo[pairs]
   std::uint32_t entryWord;    // uint16[entries]
   std::uint32_t entryCum;     // uint16[entries]: frequency of the entries before it in its list
+  std::uint32_t entrySingle;  // uint16[entries]: for an entry of a two-word context (u, v), its
+                              // index in v's one-word list, or kNotInSingle
   std::uint32_t fileBytes;
 };
 

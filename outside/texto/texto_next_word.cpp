@@ -59,8 +59,8 @@ bool NextWord::Encode(const Place& place, std::uint32_t word, RangeEncoder& enco
   encoder.Encode(total - list.info.escape, list.info.escape, total);
   std::uint32_t before = 0;
   for (std::uint32_t k = 0; k < list.size && list.word[k] < word; ++k) {
-    const std::uint32_t e = single.IndexOf(list.word[k]);
-    if (e != single.size) before += single.Freq(e);
+    const std::uint32_t e = list.single[k];
+    if (e != model_format::kNotInSingle) before += single.Freq(e);
   }
   encoder.Encode(single.cum[j] - before, single.Freq(j), std::uint32_t{single.info.total} - list.info.excluded);
   return true;

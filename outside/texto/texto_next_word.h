@@ -63,8 +63,8 @@ public:
     // Into the full list's numbers: step over the excluded entries.
     std::uint32_t full = r;
     for (std::uint32_t k = 0; k < list.size; ++k) {
-      const std::uint32_t j = single.IndexOf(list.word[k]);
-      if (j == single.size) continue;
+      const std::uint32_t j = list.single[k];
+      if (j == model_format::kNotInSingle) continue;
       if (single.cum[j] > full) break;
       full += single.Freq(j);
     }

@@ -150,7 +150,7 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
 
   std::vector<std::uint32_t> singleStart, pairKey, pairStart;
   std::vector<mf::ContextInfo> singleInfo, pairInfo;
-  std::vector<std::uint16_t> entryWord, entryCum;
+  std::vector<std::uint16_t> entryWord, entryCum, entrySingle;
   // The one-word lists, kept for the exclusions of the two-word lists.
   std::vector<std::vector<std::pair<std::uint32_t, std::uint16_t>>> singles(words + 1);
 
@@ -159,6 +159,7 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
     for (std::size_t i = 0; i < list.size(); ++i) {
       entryWord.push_back(static_cast<std::uint16_t>(list[i].word));
       entryCum.push_back(static_cast<std::uint16_t>(cum));
+      entrySingle.push_back(mf::kNotInSingle);
       cum += freq[i];
     }
     return cum;
@@ -227,6 +228,11 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
     pairKey.push_back(u << 16 | v);
     pairStart.push_back(static_cast<std::uint32_t>(entryWord.size()));
     auto total = append(list, freq);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      auto found = std::lower_bound(single.begin(), single.end(), std::pair<std::uint32_t, std::uint16_t>(list[k].word, 0));
+      if (found != single.end() && found->first == list[k].word)
+        entrySingle[entrySingle.size() - list.size() + k] = static_cast<std::uint16_t>(found - single.begin());
+    }
     std::uint16_t escapeFreq = escape ? freq.back() : 0;
     total += escapeFreq;
     pairInfo.push_back({static_cast<std::uint16_t>(total), escapeFreq, static_cast<std::uint16_t>(excluded),
@@ -264,10 +270,17 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
   header.singleStart = writer.Section(singleStart);
   header.singleInfo = writer.Section(singleInfo);
   header.pairKey = writer.Section(pairKey);
+  std::vector<std::uint32_t> pairFirst;
+  for (std::uint32_t u = 0, k = 0; u <= words + 1; ++u) {
+    while (k < pairKey.size() && (pairKey[k] >> 16) < u) ++k;
+    pairFirst.push_back(k);
+  }
+  header.pairFirst = writer.Section(pairFirst);
   header.pairStart = writer.Section(pairStart);
   header.pairInfo = writer.Section(pairInfo);
   header.entryWord = writer.Section(entryWord);
   header.entryCum = writer.Section(entryCum);
+  header.entrySingle = writer.Section(entrySingle);
   while (writer.bytes().size() % 4) writer.bytes().push_back('\0');
   header.fileBytes = static_cast<std::uint32_t>(writer.bytes().size());
   std::memcpy(writer.bytes().data(), &header, sizeof header);
