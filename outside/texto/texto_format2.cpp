@@ -183,7 +183,7 @@ private:
     // later lines (a signature, a quoted mail) does not.
     if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
       failedAt_ = i + 1;
-      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text goes on after the end of the data it carries");
+      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
     }
     const std::string where = " (lines " + std::to_string(words_[start].line) + " to " + std::to_string(words_[i].line) + ")";
     const auto payloadEnd = static_cast<std::size_t>(header.payloadEnd);

@@ -30,7 +30,9 @@ Model::List NextWord::Context(const Place& place) const {
 bool NextWord::SentenceEnds(const Place& place) const {
   if (place.v == model_.SentenceStart()) return false;
   if (model_.Single(place.v).size == 0 || place.inSentence >= kLongestSentence) return true;
-  return Chance(place, 1) < Context(place).info.sentenceEnd;
+  std::uint32_t odds = Context(place).info.sentenceEnd;
+  if (place.inSentence > kLongSentence) odds *= 1 + (place.inSentence - kLongSentence) / 2;
+  return Chance(place, 1) < odds;
 }
 
 bool NextWord::Comma(const Place& place) const {

@@ -14,8 +14,10 @@
 
 namespace texto {
 
-// The longest sentence the disguise writes.
-inline constexpr std::uint32_t kLongestSentence = 48;
+// Past kLongSentence words a sentence ends ever more readily where the model
+// would end it at all; at kLongestSentence it ends wherever it stands.
+inline constexpr std::uint32_t kLongSentence = 30;
+inline constexpr std::uint32_t kLongestSentence = 80;
 
 // Where the text stands: the two words before (the sentence start counts as
 // a word), the number of words so far and in this sentence.

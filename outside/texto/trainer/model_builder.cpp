@@ -204,11 +204,12 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
     if (seen < settings.minPairCount) continue;
     auto list = Cut(all, settings, false);
     if (list.empty()) continue;
-    // Witten-Bell: the escape weighs as much as the number of different
-    // continuations, plus what the cut took away.
+    // The escape weighs what the cut took away (the continuations seen only
+    // once, by the Good-Turing estimate the share of all unseen ones too),
+    // and at least 1.
     std::uint64_t keptCount = 0;
     for (const auto& c : list) keptCount += c.count;
-    std::uint64_t escape = all.size() + (seen - keptCount);
+    std::uint64_t escape = std::max<std::uint64_t>(1, seen - keptCount);
     const auto& single = singles[v];
     std::uint64_t excluded = 0, singleTotal = 0;
     std::size_t inBoth = 0;
