@@ -27,6 +27,7 @@ std::string Train(const texto_trainer::Corpus& corpus) {
   texto_trainer::Settings settings;
   settings.minWordCount = 1;
   settings.minPairCount = 1;
+  settings.minNameCount = 1;
   settings.floor = 1;
   texto_trainer::Summary summary;
   return texto_trainer::BuildModel(corpus, {"blackguard"}, settings, summary);

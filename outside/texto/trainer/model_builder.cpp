@@ -99,7 +99,9 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
   std::vector<std::pair<std::string, std::uint32_t>> chosen;
   for (std::uint32_t n = 0; n < corpus.words().size(); ++n) {
     const std::string& word = corpus.words()[n];
-    if (corpus.facts()[n].count < settings.minWordCount || neverSay.count(word) || word.size() > 24) continue;
+    const WordFacts& facts = corpus.facts()[n];
+    if (facts.count < settings.minWordCount || neverSay.count(word) || word.size() > 24) continue;
+    if (facts.capitalInside > facts.lowerInside && facts.count < settings.minNameCount) continue;
     if (word.size() == 1 && word != "a" && word != "i" && word != "o") continue;
     chosen.emplace_back(word, n);
   }
