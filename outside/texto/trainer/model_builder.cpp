@@ -62,10 +62,11 @@ struct Continuation {
 };
 
 // Cut by floor and top-k, then sorted by word.
-std::vector<Continuation> Cut(std::vector<Continuation> all, const Settings& settings, bool keepSomething) {
+std::vector<Continuation> Cut(std::vector<Continuation> all, std::uint64_t floor, const Settings& settings,
+                              bool keepSomething) {
   std::vector<Continuation> kept;
   for (const auto& c : all)
-    if (c.count >= settings.floor) kept.push_back(c);
+    if (c.count >= floor) kept.push_back(c);
   if (kept.empty() && keepSomething) kept = all;
   std::sort(kept.begin(), kept.end(), [](const Continuation& a, const Continuation& b) {
     return a.count != b.count ? a.count > b.count : a.word < b.word;
@@ -103,6 +104,10 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
     if (facts.count < settings.minWordCount || neverSay.count(word) || word.size() > 24) continue;
     if (facts.capitalInside > facts.lowerInside && facts.count < settings.minNameCount) continue;
     if (word.size() == 1 && word != "a" && word != "i" && word != "o") continue;
+    // Dialect clippings ("th'", "'em") read as misprints without their
+    // apostrophes.
+    if (word.find_first_of("aeiouy") == std::string::npos && !Corpus::IsAbbreviation(word)) continue;
+    if (word == "em" || word == "im" || word == "ud" || word == "ave") continue;
     chosen.emplace_back(word, n);
   }
   std::sort(chosen.begin(), chosen.end());
@@ -128,6 +133,9 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
         continue;
       }
       std::uint32_t w = token == kBreak ? kNone : idOf[token];
+      // A word said twice in a row ("twit twit twit") would let the text
+      // stammer on for lines: the repeat starts afresh instead.
+      if (w == v && w != kNone) w = kNone;
       if (first && w != kNone) {
         ++openers[w];
         if (sentence.question) ++asking[w];
@@ -178,7 +186,7 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
     }
     for (; commaAt < commaSingleCounts.size() && commaSingleCounts[commaAt].key == v; ++commaAt)
       commas = commaSingleCounts[commaAt].count;
-    auto list = Cut(all, settings, true);
+    auto list = Cut(all, settings.singleFloor, settings, true);
     std::vector<std::uint64_t> counts;
     for (const auto& c : list) counts.push_back(c.count);
     auto freq = list.empty() ? std::vector<std::uint16_t>{} : Quantise(counts);
@@ -204,7 +212,7 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
       commas = commaPairCounts[commaAt].count;
     const auto u = static_cast<std::uint32_t>(context >> 20), v = static_cast<std::uint32_t>(context & 0xFFFFF);
     if (seen < settings.minPairCount) continue;
-    auto list = Cut(all, settings, false);
+    auto list = Cut(all, settings.floor, settings, false);
     if (list.empty()) continue;
     // The escape weighs what the cut took away (the continuations seen only
     // once, by the Good-Turing estimate the share of all unseen ones too),

@@ -14,7 +14,8 @@ struct Settings {
   std::uint64_t minWordCount = 5;   // rarer words stay out of the vocabulary
   std::uint64_t minNameCount = 40;  // and rarer names: a minor character's name gives a book away
   std::uint64_t minPairCount = 4;   // a two-word context needs this many continuations
-  std::uint64_t floor = 2;          // a continuation seen fewer times is cut
+  std::uint64_t floor = 2;          // a continuation of two words seen fewer times is cut
+  std::uint64_t singleFloor = 1;    // the same after one word
   std::size_t topK = 4096;          // at most this many continuations per context
 };
 
