@@ -20,7 +20,9 @@ Model::Model(std::string_view bytes) : bytes_(bytes), header_(reinterpret_cast<c
       !fits(header_->pairKey, pairs * 4) || !fits(header_->pairStart, (pairs + 1) * 4) ||
       !fits(header_->pairInfo, pairs * sizeof(mf::ContextInfo)) || !fits(header_->entryWord, entries * 2) ||
       !fits(header_->entryCum, entries * 2) || !fits(header_->entrySingle, entries * 2) ||
-      !fits(header_->pairFirst, (words + 2) * 4))
+      header_->hashBits > 30 ||
+      !fits(header_->wordHash, (std::uint64_t{1} << header_->hashBits) * 4) ||
+      !fits(header_->pairHash, (std::uint64_t{1} << header_->hashBits) * 4))
     throw std::runtime_error("a texto language model cut short");
 }
 
@@ -30,13 +32,10 @@ std::string_view Model::Word(std::uint32_t id) const {
 }
 
 std::optional<std::uint32_t> Model::Find(std::string_view word) const {
-  std::uint32_t low = 0, high = header_->words;
-  while (low < high) {
-    std::uint32_t mid = low + (high - low) / 2;
-    if (Word(mid) < word) low = mid + 1;
-    else high = mid;
-  }
-  if (low < header_->words && Word(low) == word) return low;
+  const std::uint32_t mask = (1u << header_->hashBits) - 1;
+  const std::uint32_t* table = At<std::uint32_t>(header_->wordHash);
+  for (std::uint32_t slot = mf::HashWord(word.data(), word.size()) & mask; table[slot]; slot = (slot + 1) & mask)
+    if (Word(table[slot] - 1) == word) return table[slot] - 1;
   return std::nullopt;
 }
 
@@ -62,12 +61,12 @@ Model::List Model::PairAt(std::uint32_t index) const { return MakeList(header_->
 
 std::optional<Model::List> Model::Pair(std::uint32_t u, std::uint32_t v) const {
   const std::uint32_t key = u << 16 | v;
+  const std::uint32_t mask = (1u << header_->hashBits) - 1;
+  const std::uint32_t* table = At<std::uint32_t>(header_->pairHash);
   const std::uint32_t* keys = At<std::uint32_t>(header_->pairKey);
-  const std::uint32_t* first = At<std::uint32_t>(header_->pairFirst);
-  const std::uint32_t* last = keys + first[u + 1];
-  const std::uint32_t* found = std::lower_bound(keys + first[u], last, key);
-  if (found == last || *found != key) return std::nullopt;
-  return PairAt(static_cast<std::uint32_t>(found - keys));
+  for (std::uint32_t slot = mf::HashPair(key) & mask; table[slot]; slot = (slot + 1) & mask)
+    if (keys[table[slot] - 1] == key) return PairAt(table[slot] - 1);
+  return std::nullopt;
 }
 
 }  // namespace texto

@@ -14,6 +14,7 @@
 // then no longer count. Each list is sorted by word id and holds cumulative
 // integer frequencies, so writer and reader build the very same ranges.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace texto::model_format {
@@ -50,14 +51,30 @@ struct Header {
   std::uint32_t singleStart;  // uint32[words + 2] into the entries
   std::uint32_t singleInfo;   // ContextInfo[words + 1]
   std::uint32_t pairKey;      // uint32[pairs], u << 16 | v, ascending
-  std::uint32_t pairFirst;    // uint32[words + 2]: the pairs whose u is a word start here
   std::uint32_t pairStart;    // uint32[pairs + 1] into the entries
   std::uint32_t pairInfo;     // ContextInfo[pairs]
   std::uint32_t entryWord;    // uint16[entries]
   std::uint32_t entryCum;     // uint16[entries]: frequency of the entries before it in its list
   std::uint32_t entrySingle;  // uint16[entries]: for an entry of a two-word context (u, v), its
                               // index in v's one-word list, or kNotInSingle
+  std::uint32_t hashBits;     // the hash tables below hold 1 << hashBits slots
+  std::uint32_t wordHash;     // uint32[1 << hashBits]: id + 1 of a word, 0 for none
+  std::uint32_t pairHash;     // uint32[1 << hashBits]: index + 1 of a pair, 0 for none
   std::uint32_t fileBytes;
 };
+
+// Where the hash tables look first; on a taken slot they look at the next.
+inline std::uint32_t HashWord(const char* text, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return h ^ (h >> 15);
+}
+inline std::uint32_t HashPair(std::uint32_t key) {
+  key ^= key >> 16;
+  key *= 0x7FEB352Du;
+  key ^= key >> 15;
+  key *= 0x846CA68Bu;
+  return key ^ (key >> 16);
+}
 
 }  // namespace texto::model_format

@@ -1,6 +1,7 @@
 #include "texto_next_word.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace texto {
 
@@ -21,10 +22,13 @@ std::uint32_t NextWord::Chance(const Place& place, std::uint32_t salt) {
 }
 
 Model::List NextWord::Context(const Place& place) const {
-  if (place.v != model_.SentenceStart()) {
-    if (auto pair = model_.Pair(place.u, place.v)) return *pair;
-  }
-  return model_.Single(place.v);
+  if (place.u == cachedU_ && place.v == cachedV_) return cached_;
+  std::optional<Model::List> pair;
+  if (place.v != model_.SentenceStart()) pair = model_.Pair(place.u, place.v);
+  cached_ = pair ? *pair : model_.Single(place.v);
+  cachedU_ = place.u;
+  cachedV_ = place.v;
+  return cached_;
 }
 
 bool NextWord::SentenceEnds(const Place& place) const {

@@ -89,6 +89,10 @@ private:
   }
 
   const Model& model_;
+  // The context of the last place asked about: a step asks for it three
+  // times (the end of the sentence, the comma, the next word).
+  mutable std::uint32_t cachedU_ = 0xFFFFFFFFu, cachedV_ = 0xFFFFFFFFu;
+  mutable Model::List cached_;
 };
 
 }  // namespace texto

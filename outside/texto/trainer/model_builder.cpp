@@ -281,17 +281,28 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
   header.singleStart = writer.Section(singleStart);
   header.singleInfo = writer.Section(singleInfo);
   header.pairKey = writer.Section(pairKey);
-  std::vector<std::uint32_t> pairFirst;
-  for (std::uint32_t u = 0, k = 0; u <= words + 1; ++u) {
-    while (k < pairKey.size() && (pairKey[k] >> 16) < u) ++k;
-    pairFirst.push_back(k);
-  }
-  header.pairFirst = writer.Section(pairFirst);
   header.pairStart = writer.Section(pairStart);
   header.pairInfo = writer.Section(pairInfo);
   header.entryWord = writer.Section(entryWord);
   header.entryCum = writer.Section(entryCum);
   header.entrySingle = writer.Section(entrySingle);
+  // Hash tables at most half full.
+  header.hashBits = 1;
+  while ((std::size_t{1} << header.hashBits) < 2 * std::max<std::size_t>(words, pairKey.size())) ++header.hashBits;
+  const std::uint32_t mask = (1u << header.hashBits) - 1;
+  std::vector<std::uint32_t> wordHash(mask + 1, 0), pairHash(mask + 1, 0);
+  for (std::uint32_t id = 0; id < words; ++id) {
+    std::uint32_t slot = mf::HashWord(chosen[id].first.data(), chosen[id].first.size()) & mask;
+    while (wordHash[slot]) slot = (slot + 1) & mask;
+    wordHash[slot] = id + 1;
+  }
+  for (std::uint32_t p = 0; p < pairKey.size(); ++p) {
+    std::uint32_t slot = mf::HashPair(pairKey[p]) & mask;
+    while (pairHash[slot]) slot = (slot + 1) & mask;
+    pairHash[slot] = p + 1;
+  }
+  header.wordHash = writer.Section(wordHash);
+  header.pairHash = writer.Section(pairHash);
   while (writer.bytes().size() % 4) writer.bytes().push_back('\0');
   header.fileBytes = static_cast<std::uint32_t>(writer.bytes().size());
   std::memcpy(writer.bytes().data(), &header, sizeof header);
