@@ -40,9 +40,14 @@ std::string Neighbour(const std::string& word) {
   return std::string(Model().Word(id + 1 < Model().Words() ? id + 1 : id - 1));
 }
 
-// Another word the model could have written at the place of word i: it
-// passes every check of that place, so only what follows can tell.
-std::string OtherCandidate(const std::vector<texto_test::Word>& words, std::size_t i) {
+// The candidates the model had at the place of word i: the two-word list
+// where there is one, and the one-word list.
+struct Candidates {
+  std::optional<texto::Model::List> pair;
+  texto::Model::List single;
+};
+
+Candidates CandidatesAt(const std::vector<texto_test::Word>& words, std::size_t i) {
   texto::NextWord next(Model());
   const std::uint32_t start = Model().SentenceStart();
   texto::Place place{start, start, 0, 0};
@@ -50,12 +55,29 @@ std::string OtherCandidate(const std::vector<texto_test::Word>& words, std::size
     place = {place.v, IdOf(words[k].text), place.index + 1, place.inSentence + 1};
     if (next.SentenceEnds(place)) place = {start, start, place.index, 0};
   }
-  std::optional<texto::Model::List> pair;
-  if (place.v != start) pair = Model().Pair(place.u, place.v);
-  texto::Model::List list = pair ? *pair : Model().Single(place.v);
+  Candidates candidates{std::nullopt, Model().Single(place.v)};
+  if (place.v != start) candidates.pair = Model().Pair(place.u, place.v);
+  return candidates;
+}
+
+// Another word the model could have written at the place of word i: it
+// passes every check of that place, so only what follows can tell.
+std::string OtherCandidate(const std::vector<texto_test::Word>& words, std::size_t i) {
+  const Candidates candidates = CandidatesAt(words, i);
+  const texto::Model::List& list = candidates.pair ? *candidates.pair : candidates.single;
   const std::uint32_t id = IdOf(words[i].text);
   for (std::uint32_t k = 0; k < list.size; ++k)
     if (list.word[k] != id) return std::string(Model().Word(list.word[k]));
+  return "";
+}
+
+// A word of the model that cannot stand at the place of word i.
+std::string Misfit(const std::vector<texto_test::Word>& words, std::size_t i) {
+  const Candidates candidates = CandidatesAt(words, i);
+  for (std::uint32_t id = 0; id < Model().Words(); ++id)
+    if (candidates.single.IndexOf(id) == candidates.single.size &&
+        (!candidates.pair || candidates.pair->IndexOf(id) == candidates.pair->size))
+      return std::string(Model().Word(id));
   return "";
 }
 
@@ -106,18 +128,16 @@ TEST_F(TextoHonesty, AWordThatFitsItsPlaceIsStillRefused) {
   }
 }
 
-TEST_F(TextoHonesty, DamageIsNamedWithItsLine) {
-  // A word that cannot follow the one before it is named where it stands;
-  // a word that can is given away by one of the next few.
-  const std::size_t i = words.size() / 2;
-  try {
-    texto::Reveal(Replaced(text, words[i], Neighbour(words[i].text)));
-    FAIL() << "revealed without complaint";
-  } catch (const texto::RevealError& e) {
-    EXPECT_EQ(e.kind(), Kind::Damaged) << e.what();
-    EXPECT_GE(e.line(), LineOf(text, words[i])) << e.what();
-    EXPECT_LE(e.line(), LineOf(text, words[i]) + 2) << e.what();
-    EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(e.line()) + ": ", 0), 0u) << e.what();
+// A word that cannot stand where it stands is named with its line. (One
+// that can, as above, is given away by one of the two words after it, or
+// else only by the checksum at the end.)
+TEST_F(TextoHonesty, AWordThatCannotStandThereIsNamedWithItsLine) {
+  for (std::size_t i : {words.size() / 3, words.size() / 2, words.size() - 1}) {
+    const std::string misfit = Misfit(words, i);
+    ASSERT_FALSE(misfit.empty());
+    EXPECT_TRUE(Refused(Replaced(text, words[i], misfit), Kind::Damaged,
+                        "line " + std::to_string(LineOf(text, words[i])) + ": \"" + misfit +
+                            "\" does not fit where it stands: the text is damaged"));
   }
 }
 

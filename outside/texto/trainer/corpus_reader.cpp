@@ -40,12 +40,14 @@ void Corpus::Add(std::string_view text) {
     // Headings and blank lines hold no lower-case letter; they cut a
     // sentence off without ending it.
     if (std::none_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-      Close(current, false, false);
+      Close(current, pendingEnd_, pendingQuestion_);
+      pendingEnd_ = false;
       continue;
     }
     AddLine(line, current);
   }
-  Close(current, false, false);
+  Close(current, pendingEnd_, pendingQuestion_);
+  pendingEnd_ = false;
 }
 
 void Corpus::AddLine(std::string_view line, Sentence& current) {
@@ -54,6 +56,13 @@ void Corpus::AddLine(std::string_view line, Sentence& current) {
   std::string previousWord;
   while (scanner.Next(token)) {
     if (token.kind == texto::Token::Kind::Word) {
+      // "Why?" said he: a question or a cry followed by a small letter goes
+      // on as one sentence, or "said he" would open sentences.
+      if (pendingEnd_) {
+        if (token.capital) Close(current, true, pendingQuestion_);
+        else if (!current.tokens.empty()) current.tokens.push_back(kComma);
+        pendingEnd_ = false;
+      }
       if (!token.plain) {
         current.tokens.push_back(kBreak);
         previousWord.clear();
@@ -71,10 +80,14 @@ void Corpus::AddLine(std::string_view line, Sentence& current) {
     switch (token.mark) {
       case '.':
         if (IsAbbreviation(previousWord)) break;
-        [[fallthrough]];
+        Close(current, true, false);
+        break;
       case '?':
       case '!':
-        Close(current, true, token.mark == '?');
+        if (!current.tokens.empty()) {
+          pendingEnd_ = true;
+          pendingQuestion_ = token.mark == '?';
+        }
         break;
       case ',':
       case ';':

@@ -49,6 +49,8 @@ private:
   std::vector<std::string> words_;
   std::vector<WordFacts> facts_;
   std::map<std::string, std::uint32_t> numbers_;
+  bool pendingEnd_ = false;       // a ? or ! whose sentence may yet go on
+  bool pendingQuestion_ = false;
 };
 
 }  // namespace texto_trainer
