@@ -1,5 +1,6 @@
 #include "texto_format2.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct Seen {
 
 std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
   std::vector<Seen> words;
+  words.reserve(text.size() / 4);  // more than a disguised text holds: no copy on growing
   TokenScanner scanner(text);
   Token token;
   while (scanner.Next(token)) {
@@ -171,6 +173,7 @@ private:
             }
             if (header.length > maxSize_) throw TooLargeError(header.length, maxSize_);
             ready = true;
+            encoder.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadEnd, text_.size())) + 16);
             break;
         }
       }
@@ -219,6 +222,7 @@ std::string Disguise(std::string_view data, const Model& model) {
   PayloadSource source(payload);
   RangeDecoder<PayloadSource> decoder(source);
   RangeEncoder mirror;
+  mirror.Reserve(payload.size() + 16);
   NextWord next(model);
   Layout layout(kLineWidth, payload.size() * 10 + 64);
   const std::uint32_t sentenceStart = model.SentenceStart();

@@ -44,6 +44,7 @@ public:
     return i == 0 ? 0 : i - 1;
   }
 
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& Bytes() const { return out_; }
   std::uint64_t Low() const { return low_; }
   std::uint64_t Range() const { return range_; }
