@@ -1,20 +1,30 @@
 #pragma once
-// The disguise: any bytes become English-looking prose made of words from a
-// built-in vocabulary, and back. Only the sequence of words carries the data,
-// so line breaks, spacing, case, punctuation and "> " quoting may change in
-// between. The text holds a format version and a CRC-32 of everything it
-// carries; a reader that cannot give back exactly what was hidden fails.
+// The disguise: any bytes become English prose, and back. The words are
+// drawn from a language model of English, steered by the data; only the
+// sequence of words carries the data, so line breaks, spacing, case,
+// punctuation and "> " quoting may change in between, and text around the
+// disguised part (a greeting, a signature) is passed over. The text holds a
+// format version and a CRC-32 of everything it carries; a reader that cannot
+// give back exactly what was hidden fails.
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace texto {
 
-// The disguised text for `data`: sentences wrapped at 72 columns, paragraphs
-// separated by a blank line, each line ending in LF. The same data always
-// gives the same text.
+// The widest line the disguise writes: it shows unbroken in the program's
+// editor at the window's stored size.
+inline constexpr std::size_t kLineWidth = 64;
+
+// The most a text may give back unless the caller allows more.
+inline constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{64} << 20;
+
+// The disguised text for `data`: sentences wrapped at kLineWidth columns,
+// paragraphs separated by a blank line, each line ending in LF. The same data
+// always gives the same text.
 std::string Disguise(std::string_view data);
 
 class RevealError : public std::runtime_error {
@@ -25,6 +35,7 @@ public:
     UnknownWord,   // a word outside the vocabulary; line() names its line
     Damaged,       // changed, reordered or misplaced words; a failed checksum
     Incomplete,    // the text stops before all it carries has been read
+    TooLarge,      // it would give back more than the caller allows
   };
   RevealError(Kind kind, std::size_t line, const std::string& what)
       : std::runtime_error(what), kind_(kind), line_(line) {}
@@ -37,9 +48,23 @@ private:
   std::size_t line_;
 };
 
-// The bytes hidden in `text`, exactly as given to Disguise. Lines may end in
-// LF, CR LF or CR. Throws RevealError; its message starts "line N: " when a
-// word is to blame.
-std::string Reveal(std::string_view text);
+class TooLargeError : public RevealError {
+public:
+  TooLargeError(std::uint64_t length, std::uint64_t limit)
+      : RevealError(Kind::TooLarge, 0,
+                    "it holds " + std::to_string(length) + " bytes, more than the limit of " +
+                        std::to_string(limit) + " bytes"),
+        limit_(limit) {}
+  std::uint64_t limit() const { return limit_; }
+
+private:
+  std::uint64_t limit_;
+};
+
+// The bytes hidden in `text`, exactly as given to Disguise (in either
+// format). Lines may end in LF, CR LF, LF CR or CR. A text that would give
+// back more than `maxSize` bytes is refused before anything big is made.
+// Throws RevealError; its message starts "line N: " when a word is to blame.
+std::string Reveal(std::string_view text, std::uint64_t maxSize = kDefaultMaxSize);
 
 }  // namespace texto

@@ -5,11 +5,13 @@
 // argument: ">" parts the input name from the output name. In a shell the
 // shell takes the ">" itself and the text goes to standard output.
 
+#include <cstdint>
 #include <cstdio>
-#include <utility>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "texto.h"
@@ -19,15 +21,16 @@
 namespace {
 
 constexpr const char* kTool = "texto.exe";
-constexpr const char* kUsage = "usage: texto.exe [-u] [IN[>OUT]]\n";
+constexpr const char* kUsage = "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n";
 constexpr const char* kHelp =
     "Reads the uuencoded file IN and writes its data disguised as English prose\n"
     "to OUT. With -u, reads disguised prose from IN and writes OUT as a uuencoded\n"
     "file whose begin line names TEXTO.OUT. Without IN, or with IN \"-\", reads\n"
     "standard input; without \">OUT\", writes standard output. OUT is replaced\n"
     "only once it is complete.\n"
-    "  -u      reveal: disguised prose to uuencoded file\n"
-    "  --help  print this help\n";
+    "  -u                reveal: disguised prose to uuencoded file\n"
+    "  --max-size=BYTES  reveal at most BYTES of data (default 67108864, 64 MiB)\n"
+    "  --help            print this help\n";
 
 // The name the revealed data gets on the begin line: the decoder writes it.
 constexpr const char* kRevealedName = "TEXTO.OUT";
@@ -35,6 +38,7 @@ constexpr const char* kRevealedName = "TEXTO.OUT";
 struct Arguments {
   bool help = false;
   bool reveal = false;
+  std::uint64_t maxSize = texto::kDefaultMaxSize;
   std::string input;   // empty: standard input
   std::string output;  // empty: standard output
 };
@@ -50,6 +54,17 @@ std::optional<std::string> JoinOperands(const std::vector<std::string>& operands
   return joined;
 }
 
+// A count of bytes in decimal digits.
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
   Arguments args;
   std::vector<std::string> operands;
@@ -60,6 +75,10 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       args.help = true;
     } else if (!optionsDone && arg == "-u") {
       args.reveal = true;
+    } else if (!optionsDone && arg.rfind("--max-size=", 0) == 0) {
+      std::optional<std::uint64_t> size = ParseSize(arg.substr(11));
+      if (!size) return std::nullopt;
+      args.maxSize = *size;
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '>') {
@@ -92,7 +111,10 @@ std::string InputName(const Arguments& args) {
 std::string Convert(const Arguments& args, const std::string& input) {
   if (args.reveal) {
     try {
-      return uu::Encode(texto::Reveal(input), kRevealedName, 0644);
+      return uu::Encode(texto::Reveal(input, args.maxSize), kRevealedName, 0644);
+    } catch (const texto::TooLargeError& e) {
+      throw toolio::Failure("cannot reveal", InputName(args),
+                            std::string(e.what()) + " (--max-size=BYTES allows more)");
     } catch (const texto::RevealError& e) {
       throw toolio::Failure("cannot reveal", InputName(args), e.what());
     }
@@ -107,7 +129,19 @@ std::string Convert(const Arguments& args, const std::string& input) {
   return texto::Disguise(decoded.data);
 }
 
+// Writing the output over the input would lose the input before the output
+// is whole; a name that leads to the input file by another path counts too.
+void RefuseOutputOverInput(const Arguments& args) {
+  if (args.input.empty() || args.output.empty()) return;
+  struct stat in {}, out {};
+  if (::stat(args.input.c_str(), &in) != 0 || ::stat(args.output.c_str(), &out) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    throw toolio::Failure(args.reveal ? "cannot reveal" : "cannot disguise", args.input,
+                          "the output would replace the input");
+}
+
 void Run(const Arguments& args) {
+  RefuseOutputOverInput(args);
   std::string input =
       args.input.empty() ? toolio::ReadAll(STDIN_FILENO, "standard input") : toolio::ReadWholeFile(args.input);
   std::string output = Convert(args, input);

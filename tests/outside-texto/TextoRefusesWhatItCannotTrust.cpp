@@ -1,32 +1,84 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TextoSamples.h"
 #include "texto.h"
-#include "texto_vocabulary.h"
+#include "texto_format1.h"
+#include "texto_model.h"
+#include "texto_next_word.h"
 
 namespace {
 
 using Kind = texto::RevealError::Kind;
 using texto_test::WordsOf;
 
-std::string Lower(std::string word) {
-  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return word;
+const texto::Model& Model() { return texto::Model::English(); }
+
+std::uint32_t IdOf(const std::string& word) {
+  std::string lower;
+  for (char ch : word) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  return *Model().Find(lower);
 }
 
 std::string Replaced(const std::string& text, const texto_test::Word& word, const std::string& by) {
   return text.substr(0, word.begin) + by + text.substr(word.end);
 }
 
-// Another word of the same class: the grammar still fits, the data does not.
-std::string Sibling(const std::string& word) {
-  const auto& vocabulary = texto::Vocabulary::Get();
-  const texto::WordEntry* entry = vocabulary.Find(Lower(word));
-  return std::string(vocabulary.Words(entry->wordClass).words[entry->value ^ 1u]);
+std::size_t LineOf(const std::string& text, const texto_test::Word& word) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(word.begin), '\n'));
+}
+
+// The next word of the model's alphabet: a real word, most often one that
+// cannot stand where the old one stood.
+std::string Neighbour(const std::string& word) {
+  std::uint32_t id = IdOf(word);
+  return std::string(Model().Word(id + 1 < Model().Words() ? id + 1 : id - 1));
+}
+
+// The candidates the model had at the place of word i: the two-word list
+// where there is one, and the one-word list.
+struct Candidates {
+  std::optional<texto::Model::List> pair;
+  texto::Model::List single;
+};
+
+Candidates CandidatesAt(const std::vector<texto_test::Word>& words, std::size_t i) {
+  texto::NextWord next(Model());
+  const std::uint32_t start = Model().SentenceStart();
+  texto::Place place{start, start, 0, 0};
+  for (std::size_t k = 0; k < i; ++k) {
+    place = {place.v, IdOf(words[k].text), place.index + 1, place.inSentence + 1};
+    if (next.SentenceEnds(place)) place = {start, start, place.index, 0};
+  }
+  Candidates candidates{std::nullopt, Model().Single(place.v)};
+  if (place.v != start) candidates.pair = Model().Pair(place.u, place.v);
+  return candidates;
+}
+
+// Another word the model could have written at the place of word i: it
+// passes every check of that place, so only what follows can tell.
+std::string OtherCandidate(const std::vector<texto_test::Word>& words, std::size_t i) {
+  const Candidates candidates = CandidatesAt(words, i);
+  const texto::Model::List& list = candidates.pair ? *candidates.pair : candidates.single;
+  const std::uint32_t id = IdOf(words[i].text);
+  for (std::uint32_t k = 0; k < list.size; ++k)
+    if (list.word[k] != id) return std::string(Model().Word(list.word[k]));
+  return "";
+}
+
+// A word of the model that cannot stand at the place of word i.
+std::string Misfit(const std::vector<texto_test::Word>& words, std::size_t i) {
+  const Candidates candidates = CandidatesAt(words, i);
+  for (std::uint32_t id = 0; id < Model().Words(); ++id)
+    if (candidates.single.IndexOf(id) == candidates.single.size &&
+        (!candidates.pair || candidates.pair->IndexOf(id) == candidates.pair->size))
+      return std::string(Model().Word(id));
+  return "";
 }
 
 // Reveal must throw, with `kind` unless any refusal will do.
@@ -55,23 +107,47 @@ protected:
 TEST_F(TextoHonesty, AnyOneChangedWordIsRefused) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE("word " + std::to_string(i) + " \"" + words[i].text + "\"");
-    EXPECT_TRUE(Refused(Replaced(text, words[i], Sibling(words[i].text))));
+    EXPECT_TRUE(Refused(Replaced(text, words[i], Neighbour(words[i].text))));
   }
-  // Past the first sentence the reader knows it holds disguised text and
-  // calls the change what it is.
-  EXPECT_TRUE(Refused(Replaced(text, words[words.size() / 2], Sibling(words[words.size() / 2].text)),
+  // Past the first words the reader knows it holds disguised text and calls
+  // the change what it is.
+  EXPECT_TRUE(Refused(Replaced(text, words[words.size() / 2], Neighbour(words[words.size() / 2].text)),
                       Kind::Damaged, "damaged"));
-  EXPECT_TRUE(Refused(Replaced(text, words.back(), Sibling(words.back().text)), Kind::Damaged));
 }
 
-TEST_F(TextoHonesty, AWordInTheWrongPlaceIsDamageNamedWithItsLine) {
-  // After a determiner comes an adjective or a noun, never a modal.
-  const auto& vocabulary = texto::Vocabulary::Get();
-  std::size_t i = words.size() / 2;
-  while (vocabulary.Find(Lower(words[i - 1].text))->wordClass != texto::WordClass::Determiner) ++i;
-  std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(words[i].begin), '\n'));
-  EXPECT_TRUE(Refused(Replaced(text, words[i], "will"), Kind::Damaged,
-                      "line " + std::to_string(line) + ": \"will\" does not fit where it stands"));
+// The hardest changes: a word the model could have chosen there. The last
+// words have nothing after them to give them away; the padding check does.
+// (A changed word may also move where sentences end, and so where the text
+// ends: then it is found incomplete.)
+TEST_F(TextoHonesty, AWordThatFitsItsPlaceIsStillRefused) {
+  for (std::size_t i : {words.size() / 2, words.size() - 3, words.size() - 2, words.size() - 1}) {
+    SCOPED_TRACE("word " + std::to_string(i) + " \"" + words[i].text + "\"");
+    const std::string other = OtherCandidate(words, i);
+    if (other.empty()) continue;  // the only word the model had there
+    EXPECT_TRUE(Refused(Replaced(text, words[i], other), std::nullopt, "damaged"));
+  }
+}
+
+// A word that cannot stand where it stands is named with its line. (One
+// that can, as above, is given away by one of the two words after it, or
+// else only by the checksum at the end.)
+TEST_F(TextoHonesty, AWordThatCannotStandThereIsNamedWithItsLine) {
+  for (std::size_t i : {words.size() / 3, words.size() / 2, words.size() - 1}) {
+    const std::string misfit = Misfit(words, i);
+    ASSERT_FALSE(misfit.empty());
+    EXPECT_TRUE(Refused(Replaced(text, words[i], misfit), Kind::Damaged,
+                        "line " + std::to_string(LineOf(text, words[i])) + ": \"" + misfit +
+                            "\" does not fit where it stands: the text is damaged"));
+  }
+}
+
+TEST_F(TextoHonesty, MissingAddedOrSwappedWordsAreRefused) {
+  const std::size_t i = words.size() / 2;
+  const std::string missing = text.substr(0, words[i].begin) + text.substr(words[i + 1].begin);
+  const std::string added = text.substr(0, words[i].begin) + words[i].text + " " + text.substr(words[i].begin);
+  const std::string swapped = Replaced(Replaced(text, words[i + 1], words[i].text), words[i], words[i + 1].text);
+  ASSERT_NE(words[i].text, words[i + 1].text);
+  for (const std::string& changed : {missing, added, swapped}) EXPECT_TRUE(Refused(changed, Kind::Damaged, "damaged"));
 }
 
 TEST_F(TextoHonesty, AShortenedTextIsRefused) {
@@ -84,13 +160,16 @@ TEST_F(TextoHonesty, AShortenedTextIsRefused) {
 
 TEST_F(TextoHonesty, ReorderedOrExtraSentencesAreRefused) {
   auto sentences = texto_test::SentencesOf(text);
-  ASSERT_GE(sentences.size(), 4u);
+  ASSERT_GE(sentences.size(), 6u);
+  // Two sentences past the first words, which hold the header.
+  const std::size_t a = sentences.size() / 2, b = a + 1;
   std::string swapped;
-  for (std::size_t i = 0; i < sentences.size(); ++i)
-    swapped += sentences[i == 1 ? 2 : i == 2 ? 1 : i] + "\n";
+  for (std::size_t i = 0; i < sentences.size(); ++i) swapped += sentences[i == a ? b : i == b ? a : i] + "\n";
   EXPECT_TRUE(Refused(swapped, Kind::Damaged));
-  EXPECT_TRUE(Refused(text + sentences[2] + "\n", Kind::Damaged, "goes on after"));
-  EXPECT_TRUE(Refused(text + text));
+  // Words on the last line after the end belong to the text, and are too
+  // many; on a line of their own they are what follows it in a mail.
+  std::string onTheLastLine = text.substr(0, text.size() - 1) + " " + sentences[2] + "\n";
+  EXPECT_TRUE(Refused(onTheLastLine, Kind::Damaged, "goes on after"));
 }
 
 TEST_F(TextoHonesty, AnUnknownWordIsNamedWithItsLine) {
@@ -98,9 +177,29 @@ TEST_F(TextoHonesty, AnUnknownWordIsNamedWithItsLine) {
   std::size_t thirdLine = text.find('\n', text.find('\n') + 1) + 1;
   std::size_t i = 0;
   while (words[i].begin < thirdLine) ++i;
-  std::string damaged = Replaced(text, words[i], "bananna");
-  EXPECT_TRUE(Refused(damaged, Kind::UnknownWord, "line 3: \"bananna\" is not a word of the disguise vocabulary"));
-  EXPECT_TRUE(Refused(Replaced(text, words[i], "don't"), Kind::UnknownWord, "\"don't\""));
+  EXPECT_TRUE(Refused(Replaced(text, words[i], "bananna"), Kind::UnknownWord,
+                      "line 3: \"bananna\" is not a word of the disguise vocabulary"));
+  EXPECT_TRUE(Refused(Replaced(text, words[i], "caf\xc3\xa9"), Kind::UnknownWord, "line 3: \"caf\xc3\xa9\""));
+  // With LF CR line ends the line is still the third.
+  std::string lfCr;
+  for (char ch : Replaced(text, words[i], "bananna")) lfCr += ch == '\n' ? std::string("\n\r") : std::string(1, ch);
+  EXPECT_TRUE(Refused(lfCr, Kind::UnknownWord, "line 3: \"bananna\""));
+}
+
+TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {
+  const std::string zeros(std::size_t{2} << 20, '\0');
+  const std::string text = texto::Disguise(zeros);
+  ASSERT_LT(text.size(), 20000u);
+  try {
+    texto::Reveal(text, std::size_t{1} << 20);
+    FAIL() << "revealed past the limit";
+  } catch (const texto::RevealError& e) {
+    EXPECT_EQ(e.kind(), Kind::TooLarge);
+    EXPECT_EQ(std::string(e.what()), "it holds 2097152 bytes, more than the limit of 1048576 bytes");
+  }
+  EXPECT_EQ(texto::Reveal(text, zeros.size()), zeros);
+  // Texts of the first format keep to the same limit.
+  EXPECT_THROW(texto::Reveal(texto::format1::Disguise(zeros), std::size_t{1} << 20), texto::TooLargeError);
 }
 
 TEST(TextoNotDisguised, TextThatWasNeverDisguisedIsCalledSo) {
@@ -109,9 +208,10 @@ TEST(TextoNotDisguised, TextThatWasNeverDisguisedIsCalledSo) {
       {"blank lines only", "\r\n\r\n  \r\n"},
       {"punctuation only", "... --- ???\n"},
       {"a letter", texto_test::Letter()},
-      {"prose that starts with vocabulary words",
-       "The garden looked lovely in the morning light, and every rose was open.\n"},
-      {"vocabulary words in a wrong order", "garden the will quiet follow\n"},
+      {"prose made of the model's words",
+       "The garden looked lovely in the morning light, and every rose was open. She said that she\n"
+       "would come again in the spring, when the days were longer and the roads were dry.\n"},
+      {"model words in a wrong order", "garden the will quiet follow\n"},
   };
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,23 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
   std::string data = RandomBytes(5000, 5);
   EXPECT_EQ(texto::Disguise(data), texto::Disguise(data));
   EXPECT_NE(texto::Disguise(data), texto::Disguise(RandomBytes(5000, 6)));
+}
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TEXTO_FORMAT1_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Texts written before the language model came keep giving back their data.
+TEST(TextoRoundTrip, TextsOfTheFirstFormatStillReveal) {
+  for (const char* name : {"letter", "binary", "one-byte"}) {
+    SCOPED_TRACE(name);
+    const std::string text = ReadFixture(std::string(name) + ".txt");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(texto::Reveal(text), ReadFixture(std::string(name) + ".data"));
+  }
 }
 
 // The size goals are measured by the benchmark; this only catches a codec

@@ -41,17 +41,19 @@ struct Word {
   std::string text;
 };
 
-// The words as the reader sees them: runs of letters.
+// The words as the reader sees them: runs of letters, with apostrophes
+// inside them.
 inline std::vector<Word> WordsOf(const std::string& text) {
+  auto letter = [&](std::size_t i) { return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); };
   std::vector<Word> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+    if (!letter(i)) {
       ++i;
       continue;
     }
     std::size_t start = i;
-    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+    while (letter(i) || (text[i] == '\'' && letter(i + 1))) ++i;
     words.push_back({start, i, text.substr(start, i - start)});
   }
   return words;
@@ -63,7 +65,11 @@ inline std::vector<std::string> SentencesOf(const std::string& text) {
   std::string current;
   for (char ch : text) {
     current += ch;
-    if (ch == '.' || ch == '?') {
+    // "Mr." and the like end no sentence.
+    const std::size_t wordStart = current.find_last_of(" \n") + 1;  // npos + 1 is 0
+    const std::string last = current.substr(wordStart);
+    const bool title = last == "Mr." || last == "Mrs." || last == "Dr." || last == "St." || last == "Messrs.";
+    if ((ch == '.' && !title) || ch == '?') {
       std::size_t start = current.find_first_not_of(" \n");
       sentences.push_back(current.substr(start));
       current.clear();

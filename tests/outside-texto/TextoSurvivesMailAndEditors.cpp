@@ -88,4 +88,40 @@ TEST(TextoSturdiness, OnlyTheSequenceOfWordsCarriesTheData) {
   }
 }
 
+// What word processors and mail programs put in place of plain characters.
+std::string Typographic(const std::string& text) {
+  std::string out = "\xEF\xBB\xBF\xE2\x80\x9C";  // byte-order mark, opening quote
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') out += "\xE2\x80\x99";
+    else if (text[i] == '.' && i + 1 < text.size() && text[i + 1] == ' ') out += ".\xE2\x80\x94";  // em dash
+    else if (text[i] == ',') out += "\xE2\x80\xA6";  // ellipsis
+    else if (text[i] == ' ' && i % 7 == 0) out += "\xC2\xA0";  // no-break space
+    else if (text[i] == ' ' && i % 11 == 0) out += " \xE2\x80\x93 ";  // en dash
+    else out += text[i];
+  }
+  return out + "\xE2\x80\x9D";
+}
+
+TEST(TextoSturdiness, TypographicCharactersReadAsTheirPlainForms) {
+  const std::string data = texto_test::Letter() + texto_test::RandomBytes(600, 13);
+  std::string text = texto::Disguise(data);
+  // Make sure the text has an apostrophe inside a word to be curled.
+  ASSERT_NE(text.find('\''), std::string::npos) << text;
+  EXPECT_EQ(texto::Reveal(Typographic(text)), data);
+}
+
+// The disguised text pasted into a mail: what comes before and after it on
+// lines of their own is passed over.
+TEST(TextoSturdiness, TheTextIsFoundInsideAPastedMail) {
+  const std::string data = texto_test::RandomBytes(400, 12);
+  const std::string text = texto::Disguise(data);
+  const std::string before =
+      "From: Helen <helen@example.org>\nSubject: the garden\n\nDear Margaret,\n\nHere it is, as I said I would:\n\n";
+  const std::string after =
+      "\nWith love,\nHelen\n-- \nSent from the garden\n\nOn Monday Margaret wrote:\n> The roses look wonderful this year.\n";
+  EXPECT_EQ(texto::Reveal(before + text + after), data);
+  EXPECT_EQ(texto::Reveal(Quote(before + text + after, "> ")), data);
+  EXPECT_EQ(texto::Reveal(CrLf(before + Rewrap(text, 60) + after)), data);
+}
+
 }  // namespace

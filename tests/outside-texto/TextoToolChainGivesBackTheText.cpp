@@ -157,16 +157,48 @@ TEST_F(TextoTools, AnExistingOutputIsReplacedOnSuccess) {
   EXPECT_EQ(ReadFile(work / "Z1.txt"), Run("texto.exe", {"Z.UUE"}).out);
 }
 
+TEST_F(TextoTools, AnOutputThatIsTheInputIsRefusedAndNothingChanges) {
+  WriteFile(work / "x.txt", "hello\n");
+  RunOk("uuencode.com", {"x.txt"});
+  const std::string uuencoded = ReadFile(work / "x.UUE");
+  fs::create_symlink("x.UUE", work / "link.UUE");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x.UUE>x.UUE"}, {"x.UUE>./x.UUE"},
+                                               {"-u", "x.UUE>x.UUE"}, {"link.UUE>x.UUE"}}) {
+    Outcome outcome = Run("texto.exe", args);
+    EXPECT_EQ(outcome.status, 1) << args.back();
+    EXPECT_NE(outcome.err.find(": the output would replace the input\n"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(ReadFile(work / "x.UUE"), uuencoded);
+  EXPECT_EQ(Listing(work), (std::vector<std::string>{"link.UUE", "x.UUE", "x.txt"}));
+}
+
+// A small text that holds a lot: refused before anything big is made,
+// unless the caller allows that much.
+TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
+  WriteFile(work / "zeros", std::string(std::size_t{3} << 20, '\0'));
+  RunOk("uuencode.com", {"zeros"});
+  RunOk("texto.exe", {"zeros.UUE>z.txt"});
+  ASSERT_LT(fs::file_size(work / "z.txt"), 20000u);
+  Outcome refused = Run("texto.exe", {"-u", "--max-size=2097152", "z.txt>z.UUE"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "texto.exe: cannot reveal: z.txt: it holds 3145728 bytes, more than the limit of 2097152 bytes "
+            "(--max-size=BYTES allows more)\n");
+  EXPECT_FALSE(fs::exists(work / "z.UUE"));
+  RunOk("texto.exe", {"-u", "--max-size=3145728", "z.txt>z.UUE"});
+}
+
 TEST_F(TextoTools, AWrongCallPrintsTheUsageAndHelpSucceeds) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-x"}, {"Z.UUE>"}, {"a", "b"}, {""}}) {
+       {std::vector<std::string>{"-x"}, {"Z.UUE>"}, {"a", "b"}, {""}, {"--max-size=", "Z.UUE"},
+        {"--max-size=12k", "Z.UUE"}}) {
     Outcome outcome = Run("texto.exe", args);
     EXPECT_EQ(outcome.status, 2) << args[0];
-    EXPECT_EQ(outcome.err, "usage: texto.exe [-u] [IN[>OUT]]\n");
+    EXPECT_EQ(outcome.err, "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n");
   }
   Outcome help = Run("texto.exe", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: texto.exe [-u] [IN[>OUT]]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n", 0), 0u);
   EXPECT_EQ(Listing(work), std::vector<std::string>{});
 }
 

@@ -1,0 +1,260 @@
+#include "texto_format2.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "texto_frame.h"
+#include "texto_layout.h"
+#include "texto_next_word.h"
+#include "texto_range_coder.h"
+#include "texto_tokens.h"
+
+namespace texto::format2 {
+
+namespace {
+
+namespace mf = model_format;
+
+constexpr unsigned kVersion = 2;
+constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+
+// The payload's bytes, then the padding stream for as long as asked.
+class PayloadSource {
+public:
+  explicit PayloadSource(std::string_view payload) : payload_(payload) {}
+  std::uint64_t operator()() {
+    if (at_ < payload_.size()) return static_cast<unsigned char>(payload_[at_++]);
+    return padding_.Next();
+  }
+
+private:
+  std::string_view payload_;
+  std::size_t at_ = 0;
+  frame::Stream padding_{frame::kPaddingSeed};
+};
+
+// Sentences per paragraph, drawn from the words so far.
+std::uint32_t ParagraphLength(const Place& place) { return 2 + NextWord::Chance(place, 3) % 5; }
+
+// ---- reading ----------------------------------------------------------------
+
+struct Seen {
+  std::uint64_t begin;  // where the word stands in the text
+  std::uint32_t id;     // kUnknown: not a word of the model
+  std::uint32_t line;
+};
+
+std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
+  std::vector<Seen> words;
+  words.reserve(text.size() / 4);  // more than a disguised text holds: no copy on growing
+  TokenScanner scanner(text);
+  Token token;
+  while (scanner.Next(token)) {
+    if (token.kind != Token::Kind::Word) continue;
+    std::uint32_t id = kUnknown;
+    if (token.plain) {
+      if (auto found = model.Find(token.word)) id = *found;
+    }
+    const std::uint32_t line = token.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(token.line);
+    words.push_back({token.begin, id, line});
+  }
+  return words;
+}
+
+std::string Quoted(std::string_view text, std::uint64_t begin) {
+  TokenScanner scanner(text.substr(static_cast<std::size_t>(begin)));
+  Token token;
+  scanner.Next(token);
+  constexpr std::size_t kShown = 40;
+  std::string_view word = text.substr(static_cast<std::size_t>(begin) + token.begin, token.end - token.begin);
+  std::string q = "\"";
+  q += word.substr(0, kShown);
+  if (word.size() > kShown) q += "...";
+  return q + "\"";
+}
+
+[[noreturn]] void Fail(RevealError::Kind kind, std::size_t line, const std::string& what) {
+  throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
+}
+
+// Whether the final range of the encoder holds the payload followed by the
+// padding: then every word, the last ones included, is the one the writer
+// chose.
+bool HoldsPayloadAndPadding(const RangeEncoder& encoder, std::size_t payloadEnd) {
+  const std::string& out = encoder.Bytes();
+  const std::size_t n = out.size();
+  std::string padding(n + 4 - payloadEnd, '\0');
+  frame::Stream stream(frame::kPaddingSeed);
+  for (char& b : padding) b = static_cast<char>(stream.Next());
+  // The padding may stand one above the bytes written, by a carry to come.
+  std::size_t k = payloadEnd;
+  while (k < n && out[k] == padding[k - payloadEnd]) ++k;
+  std::int64_t above = 0;
+  if (k < n) {
+    if (static_cast<unsigned char>(padding[k - payloadEnd]) != static_cast<unsigned char>(out[k]) + 1) return false;
+    for (std::size_t j = k + 1; j < n; ++j)
+      if (static_cast<unsigned char>(out[j]) != 0xFF || padding[j - payloadEnd] != 0) return false;
+    above = 1;
+  }
+  std::uint64_t window = 0;
+  for (std::size_t j = n; j < n + 4; ++j) window = window << 8 | static_cast<unsigned char>(padding[j - payloadEnd]);
+  const std::int64_t distance = above * static_cast<std::int64_t>(kRangeTop) + static_cast<std::int64_t>(window) -
+                                static_cast<std::int64_t>(encoder.Low());
+  return distance >= 0 && static_cast<std::uint64_t>(distance) < encoder.Range();
+}
+
+class Reader {
+public:
+  Reader(std::string_view text, std::uint64_t maxSize, const Model& model)
+      : text_(text), maxSize_(maxSize), model_(model), next_(model), words_(WordsOf(text, model)) {}
+
+  std::string Reveal() {
+    std::optional<RevealError> firstError;
+    std::size_t skipTo = 0;
+    for (std::size_t start = 0; start < words_.size(); ++start) {
+      if (start < skipTo || (start > 0 && words_[start].line == words_[start - 1].line)) continue;
+      try {
+        std::string data;
+        if (Attempt(start, data)) return data;
+      } catch (const TooLargeError&) {
+        throw;
+      } catch (const RevealError& e) {
+        if (!firstError) firstError = e;
+        skipTo = failedAt_ + 1;
+      }
+    }
+    if (firstError) throw *firstError;
+    if (newerVersion_)
+      Fail(RevealError::Kind::NewerFormat, 0,
+           "was disguised in format " + std::to_string(newerVersion_) + ", newer than this texto.exe reads");
+    Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
+  }
+
+private:
+  // Reads a message that starts at word `start`. False when none starts
+  // there; throws when one does but cannot be read.
+  bool Attempt(std::size_t start, std::string& data) {
+    const std::uint32_t sentenceStart = model_.SentenceStart();
+    RangeEncoder encoder;
+    Place place{sentenceStart, sentenceStart, 0, 0};
+    frame::Header header;
+    bool ready = false;
+    std::size_t i = start;
+    for (;; ++i) {
+      if (i == words_.size()) {
+        if (!ready) return false;
+        failedAt_ = i;
+        Fail(RevealError::Kind::Incomplete, words_[i - 1].line,
+             "the text ends before all it carries: it is incomplete or damaged");
+      }
+      const Seen& seen = words_[i];
+      failedAt_ = i;
+      if (seen.id == kUnknown) {
+        if (!ready) return false;
+        Fail(RevealError::Kind::UnknownWord, seen.line,
+             Quoted(text_, seen.begin) + " is not a word of the disguise vocabulary");
+      }
+      if (!next_.Encode(place, seen.id, encoder)) {
+        if (!ready) return false;
+        Fail(RevealError::Kind::Damaged, seen.line,
+             Quoted(text_, seen.begin) + " does not fit where it stands: the text is damaged");
+      }
+      place = {place.v, seen.id, place.index + 1, place.inSentence + 1};
+      if (!ready) {
+        switch (frame::ReadHeader(std::string_view(encoder.Bytes()).substr(0, encoder.Stable()), header)) {
+          case frame::HeaderState::NeedMore: break;
+          case frame::HeaderState::NotMagic:
+          case frame::HeaderState::Malformed: return false;
+          case frame::HeaderState::Ready:
+            if (header.version != kVersion) {
+              if (header.version > kVersion && !newerVersion_) newerVersion_ = header.version;
+              return false;
+            }
+            if (header.length > maxSize_) throw TooLargeError(header.length, maxSize_);
+            ready = true;
+            encoder.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadEnd, text_.size())) + 16);
+            break;
+        }
+      }
+      if (next_.SentenceEnds(place)) {
+        place = {sentenceStart, sentenceStart, place.index, 0};
+        if (ready && encoder.Stable() >= header.payloadEnd) break;
+      }
+    }
+    // What follows on the last line belongs to the text; what follows on
+    // later lines (a signature, a quoted mail) does not.
+    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
+      failedAt_ = i + 1;
+      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
+    }
+    const std::string where = " (lines " + std::to_string(words_[start].line) + " to " + std::to_string(words_[i].line) + ")";
+    const auto payloadEnd = static_cast<std::size_t>(header.payloadEnd);
+    std::string payload = encoder.Bytes().substr(0, payloadEnd);
+    const std::uint32_t crc = frame::CrcAtStart(payload);
+    frame::Mask(payload.data() + frame::kCrcSize, payload.size() - frame::kCrcSize, crc);
+    if (frame::Crc32(std::string_view(payload).substr(frame::kCrcSize)) != crc)
+      Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its checksum does not match" + where);
+    if (!HoldsPayloadAndPadding(encoder, payloadEnd))
+      Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + where);
+    if (header.flags & frame::kFlagCompressed) {
+      if (!frame::Decompress(std::string_view(payload).substr(header.bodyStart), header.length, data))
+        Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its compressed data does not unpack" + where);
+    } else {
+      data = payload.substr(header.bodyStart);
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::uint64_t maxSize_;
+  const Model& model_;
+  NextWord next_;
+  std::vector<Seen> words_;
+  std::size_t failedAt_ = 0;
+  unsigned newerVersion_ = 0;
+};
+
+}  // namespace
+
+std::string Disguise(std::string_view data, const Model& model) {
+  const std::string payload = frame::Payload(data, kVersion);
+  PayloadSource source(payload);
+  RangeDecoder<PayloadSource> decoder(source);
+  RangeEncoder mirror;
+  mirror.Reserve(payload.size() + 16);
+  NextWord next(model);
+  Layout layout(kLineWidth, payload.size() * 10 + 64);
+  const std::uint32_t sentenceStart = model.SentenceStart();
+  Place place{sentenceStart, sentenceStart, 0, 0};
+  bool question = false;
+  std::uint32_t sentences = 0;
+  std::uint32_t paragraphLength = 3;
+  for (;;) {
+    const std::uint32_t word = next.Draw(place, decoder, mirror);
+    const std::uint8_t flags = model.Flags(word);
+    const bool opens = place.inSentence == 0;
+    if (opens) question = flags & mf::kAsks;
+    place = {place.v, word, place.index + 1, place.inSentence + 1};
+    const bool ends = next.SentenceEnds(place);
+    std::string_view after = flags & mf::kAbbreviation ? "." : "";
+    if (ends) after = question ? (flags & mf::kAbbreviation ? ".?" : "?") : ".";
+    else if (next.Comma(place)) after = flags & mf::kAbbreviation ? ".," : ",";
+    layout.Word(model.Word(word), opens || (flags & mf::kCapitalised), after);
+    if (!ends) continue;
+    place = {sentenceStart, sentenceStart, place.index, 0};
+    if (mirror.Stable() >= payload.size()) break;
+    if (++sentences == paragraphLength) {
+      layout.EndParagraph();
+      sentences = 0;
+      paragraphLength = ParagraphLength(place);
+    }
+  }
+  return layout.Finish();
+}
+
+std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& model) {
+  return Reader(text, maxSize, model).Reveal();
+}
+
+}  // namespace texto::format2
