@@ -1,11 +1,13 @@
 #include "platform/Memo.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "platform/EditorText.h"
+#include "platform/FocusMark.h"
 #include "text/Exceptions.h"
 
 namespace {
@@ -123,3 +125,25 @@ TMemo::TMemo(QWidget* parent)
 }
 
 TMemo::~TMemo() = default;
+
+bool TMemo::event(QEvent* event) {
+  const bool handled = QPlainTextEdit::event(event);
+  // The editor's own paint event draws its frame; the text is the viewport's.
+  if (event->type() == QEvent::Paint && hasFocus()) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    DrawFocusMark(painter, rect(),
+                  FocusMarkColour(colours, {colours.color(QPalette::Window), colours.color(QPalette::Base)}));
+  }
+  return handled;
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  update();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The mark a control draws while it has the keyboard focus. The style's own
+// mark is a thin outline in a shade of the selection colour, which on a dark
+// palette hardly stands out from the window; ours is a solid ring in a colour
+// chosen to stand out at least 3:1 from what it is drawn over.
+
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+#include <initializer_list>
+
+class QPainter;
+
+// The contrast ratio of two colours as the web content accessibility
+// guidelines define it: (L1 + 0.05) / (L2 + 0.05) over their relative
+// luminances, from 1 (the same) to 21 (black and white).
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The focus colour for a mark drawn over and beside `backgrounds`: the
+// palette's selection colour where it stands out enough from each of them,
+// else its text colour, else black or white, whichever stands out more.
+QColor FocusMarkColour(const QPalette& palette, std::initializer_list<QColor> backgrounds);
+
+// How wide the ring is, in pixels.
+inline constexpr int kFocusMarkWidth = 2;
+
+// Draws the ring just inside `rect`.
+void DrawFocusMark(QPainter& painter, const QRect& rect, const QColor& colour);
