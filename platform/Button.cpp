@@ -51,6 +51,6 @@ void TButton::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QPalette& colours = palette();
   DrawFocusMark(painter, rect().adjusted(kInset, kInset, -kInset, -kInset),
-                FocusMarkColour(colours, {colours.color(QPalette::Button),
+                FocusMarkColour(colours, {colours.color(QPalette::Button), colours.color(QPalette::Light),
                                           colours.color(QPalette::Window)}));
 }

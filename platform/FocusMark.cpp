@@ -31,10 +31,8 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }
 
 QColor FocusMarkColour(const QPalette& palette, std::initializer_list<QColor> backgrounds) {
-  for (const QColor& candidate : {palette.color(QPalette::Active, QPalette::Highlight),
-                                  palette.color(QPalette::Active, QPalette::WindowText)}) {
-    if (LeastContrast(candidate, backgrounds) >= kLeastContrast) return candidate;
-  }
+  const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+  if (LeastContrast(text, backgrounds) >= kLeastContrast) return text;
   const QColor black(Qt::black), white(Qt::white);
   return LeastContrast(black, backgrounds) >= LeastContrast(white, backgrounds) ? black : white;
 }

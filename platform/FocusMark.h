@@ -1,8 +1,9 @@
 #pragma once
 // The mark a control draws while it has the keyboard focus. The style's own
-// mark is a thin outline in a shade of the selection colour, which on a dark
-// palette hardly stands out from the window; ours is a solid ring in a colour
-// chosen to stand out at least 3:1 from what it is drawn over.
+// mark is a thin outline in a shade of the selection colour, which hardly
+// stands out from a dark window, and the editor's frame shows none at all;
+// ours is a solid ring in the palette's text colour, which a usable palette
+// sets well apart from the faces and backgrounds the ring is drawn over.
 
 #include <QColor>
 #include <QPalette>
@@ -16,9 +17,9 @@ class QPainter;
 // luminances, from 1 (the same) to 21 (black and white).
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// The focus colour for a mark drawn over and beside `backgrounds`: the
-// palette's selection colour where it stands out enough from each of them,
-// else its text colour, else black or white, whichever stands out more.
+// The colour of a focus mark drawn over and beside `backgrounds`: the
+// palette's text colour where it stands out at least 3:1 from each of them,
+// else black or white, whichever stands out more.
 QColor FocusMarkColour(const QPalette& palette, std::initializer_list<QColor> backgrounds);
 
 // How wide the ring is, in pixels.

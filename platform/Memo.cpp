@@ -122,6 +122,10 @@ TMemo::TMemo(QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setTabChangesFocus(true);
   setFocusPolicy(Qt::StrongFocus);
+  // A sunken frame two pixels wide: wide enough to carry the focus ring
+  // without covering any of the text.
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(kFocusMarkWidth);
 }
 
 TMemo::~TMemo() = default;
@@ -132,8 +136,9 @@ bool TMemo::event(QEvent* event) {
   if (event->type() == QEvent::Paint && hasFocus()) {
     QPainter painter(this);
     const QPalette& colours = palette();
-    DrawFocusMark(painter, rect(),
-                  FocusMarkColour(colours, {colours.color(QPalette::Window), colours.color(QPalette::Base)}));
+    DrawFocusMark(painter, frameRect(),
+                  FocusMarkColour(colours, {colours.color(QPalette::Window), colours.color(QPalette::Base),
+                                            colours.color(QPalette::Light), colours.color(QPalette::Dark)}));
   }
   return handled;
 }
