@@ -75,8 +75,12 @@ QString ClosestFontFamily(const QString& wanted) {
 }
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
-  static const bool accessibleForms = (QAccessible::installFactory(FormAccessibleFactory), true);
-  (void)accessibleForms;
+  // Assistive technology gets each object's interface from the factories
+  // installed; forms have one of their own.
+  [[maybe_unused]] static const bool accessibleForms = [] {
+    QAccessible::installFactory(FormAccessibleFactory);
+    return true;
+  }();
   horzScrollBar_ = new QScrollBar(Qt::Horizontal, this);
   vertScrollBar_ = new QScrollBar(Qt::Vertical, this);
   horzScrollBar_->hide();
