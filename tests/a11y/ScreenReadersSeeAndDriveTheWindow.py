@@ -310,6 +310,9 @@ class ScreenReaderView(unittest.TestCase):
         self.assertFalse(focused(program.unvextrel))
         self.assertFalse(focused(program.editor))
         self.assertEqual(gained, [], "the focus moved while the command ran")
+        # The listener does hear focus moves: one made on purpose is heard.
+        action(program.editor, "SetFocus")()
+        self.assertTrue(wait_until(lambda: any("'Text'" in moved for moved in gained), 10), gained)
         with open(os.path.join(control, "started")) as runs:
             self.assertEqual(len(runs.readlines()), 1)
 
@@ -357,4 +360,5 @@ class ScaledScreens(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    # Keep the filter above: unittest would otherwise show every warning again.
+    unittest.main(verbosity=2, warnings=False)
