@@ -2,7 +2,6 @@
 // while the window shows it is busy, and tells the user when it failed.
 
 #include <QApplication>
-#include <QPointer>
 #include <string>
 
 #include "app/Conversion.h"
@@ -14,32 +13,32 @@ namespace {
 
 // While a conversion runs the window stays live (it repaints, moves and takes
 // typing), but a second conversion must not start inside the first one over
-// the same work files: the buttons are off and the cursor says so.
+// the same work files: the form is busy, and the cursor says so. The buttons
+// stay enabled: disabling the clicked one would throw the keyboard focus on
+// to the next control, and a screen reader would announce each one passed.
 class BusyWindow {
 public:
-  explicit BusyWindow(TForm1& form) : form_(form), focus_(QApplication::focusWidget()) {
-    form_.Button1->setEnabled(false);
-    form_.Button2->setEnabled(false);
+  explicit BusyWindow(TForm1& form) : form_(form) {
+    form_.SetBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
   }
   ~BusyWindow() {
     QApplication::restoreOverrideCursor();
-    form_.Button1->setEnabled(true);
-    form_.Button2->setEnabled(true);
-    // Disabling the clicked button moved the focus away from it.
-    if (focus_) focus_->setFocus();
+    form_.SetBusy(false);
   }
   BusyWindow(const BusyWindow&) = delete;
   BusyWindow& operator=(const BusyWindow&) = delete;
 
 private:
   TForm1& form_;
-  QPointer<QWidget> focus_;
 };
 
 using Conversion = ConversionResult (*)(TStrings&, const RunTool&);
 
 void Convert(TForm1& form, Conversion conversion, const std::string& failure) {
+  // A click while a command runs is refused without a word: the busy cursor
+  // and the form's busy state already tell why.
+  if (form.Busy()) return;
   FolderLock lock;
   if (!lock.Held()) {
     ShowMessage("Another conversion is running in this folder.");

@@ -1,6 +1,9 @@
 #include "platform/Button.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+
+#include "platform/FocusMark.h"
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -38,4 +41,16 @@ void TButton::focusInEvent(QFocusEvent* event) {
 void TButton::focusOutEvent(QFocusEvent* event) {
   setDefault(false);
   QPushButton::focusOutEvent(event);
+}
+
+void TButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  // Inside the style's bevel, over the button's face.
+  constexpr int kInset = 2;
+  QPainter painter(this);
+  const QPalette& colours = palette();
+  DrawFocusMark(painter, rect().adjusted(kInset, kInset, -kInset, -kInset),
+                FocusMarkColour(colours, {colours.color(QPalette::Button), colours.color(QPalette::Light),
+                                          colours.color(QPalette::Window)}));
 }

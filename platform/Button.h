@@ -2,7 +2,8 @@
 // A push button that behaves as the keyboard user expects of a dialog
 // button: Space and Enter click it while it has the focus, it is drawn as the
 // default button while it has the focus, and the arrow keys move the focus on
-// (Right and Down forward, Left and Up backward).
+// (Right and Down forward, Left and Up backward). Its focus is marked with a
+// ring that stands out from the button in any palette.
 
 #include <QPushButton>
 
@@ -15,4 +16,5 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };

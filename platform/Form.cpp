@@ -1,9 +1,12 @@
 #include "platform/Form.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -12,7 +15,9 @@
 #include <cstdlib>
 
 #include "platform/Application.h"
+#include "platform/FormAccessible.h"
 #include "platform/Scaling.h"
+#include "platform/ScreenFit.h"
 
 namespace {
 
@@ -35,6 +40,14 @@ unsigned ParseAnchors(const QVariant& value) {
 QMargins FrameMargins(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle ? handle->frameMargins() : QMargins();
+}
+
+// The part of the screen a window may take (the desktop's panels left out)
+// on the screen that holds the window's stored top-left corner.
+QRect AvailableArea(const QWidget& window, const QPoint& topLeft) {
+  const QScreen* screen = QGuiApplication::screenAt(topLeft);
+  if (!screen) screen = window.screen();
+  return screen ? screen->availableGeometry() : QRect();
 }
 
 // How long after the window first shows the form keeps looking for the
@@ -62,6 +75,12 @@ QString ClosestFontFamily(const QString& wanted) {
 }
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
+  // Assistive technology gets each object's interface from the factories
+  // installed; forms have one of their own.
+  [[maybe_unused]] static const bool accessibleForms = [] {
+    QAccessible::installFactory(FormAccessibleFactory);
+    return true;
+  }();
   horzScrollBar_ = new QScrollBar(Qt::Horizontal, this);
   vertScrollBar_ = new QScrollBar(Qt::Vertical, this);
   horzScrollBar_->hide();
@@ -118,10 +137,12 @@ QSize TForm::DesignClientSize() const {
 void TForm::PlaceWindow() {
   if (width_ <= 0 || height_ <= 0) return;
   placedMargins_ = FrameMargins(*this);
-  placedClientSize_ = DesignClientSize();
+  const QRect stored(left_, top_, width_, height_);
+  const QRect outer = FitOnScreen(stored, AvailableArea(*this, stored.topLeft()));
+  placedClientSize_ = outer.size().shrunkBy(placedMargins_);
   // Placed by its client area: where the frame goes is then the window
   // manager's sum, not a guess of Qt's made before the frame existed.
-  setGeometry(QRect(QPoint(left_ + placedMargins_.left(), top_ + placedMargins_.top()),
+  setGeometry(QRect(outer.topLeft() + QPoint(placedMargins_.left(), placedMargins_.top()),
                     placedClientSize_));
   placed_ = true;
   LayOut();
@@ -224,6 +245,16 @@ void TForm::WatchForFrame() {
     }
   });
   timer->start();
+}
+
+void TForm::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {

@@ -62,6 +62,12 @@ public:
   int FontPixelHeight() const { return fontPixelHeight_; }
   int MeasuredTextHeight() const { return measuredTextHeight_; }
 
+  // Whether a command is running in this form. The form stays live and its
+  // controls stay as they are (disabling the focused one would move the
+  // focus); the busy state is told to assistive technology.
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy);
+
   QScrollBar* HorzScrollBar() const { return horzScrollBar_; }
   QScrollBar* VertScrollBar() const { return vertScrollBar_; }
 
@@ -97,6 +103,7 @@ private:
   QString fontName_;
   int fontHeight_ = 0;
   bool autoScroll_ = true;
+  bool busy_ = false;
 
   int fontPixelHeight_ = 0;
   int measuredTextHeight_ = 0;

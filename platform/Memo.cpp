@@ -1,11 +1,13 @@
 #include "platform/Memo.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "platform/EditorText.h"
+#include "platform/FocusMark.h"
 #include "text/Exceptions.h"
 
 namespace {
@@ -120,6 +122,33 @@ TMemo::TMemo(QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setTabChangesFocus(true);
   setFocusPolicy(Qt::StrongFocus);
+  // A sunken frame two pixels wide: wide enough to carry the focus ring
+  // without covering any of the text.
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(kFocusMarkWidth);
 }
 
 TMemo::~TMemo() = default;
+
+bool TMemo::event(QEvent* event) {
+  const bool handled = QPlainTextEdit::event(event);
+  // The editor's own paint event draws its frame; the text is the viewport's.
+  if (event->type() == QEvent::Paint && hasFocus()) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    DrawFocusMark(painter, frameRect(),
+                  FocusMarkColour(colours, {colours.color(QPalette::Window), colours.color(QPalette::Base),
+                                            colours.color(QPalette::Light), colours.color(QPalette::Dark)}));
+  }
+  return handled;
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  update();
+}

@@ -59,6 +59,13 @@ public:
 
   TMemoStrings* Lines;
 
+protected:
+  // The frame shows the focus: a ring in place of the frame while the editor
+  // has the keyboard focus, not only the caret.
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
 private:
   std::unique_ptr<TMemoStrings> lines_;
 };

@@ -324,11 +324,20 @@ std::string Desktop::Text() {
 std::optional<std::string> Desktop::WaitForTextOtherThan(const std::string& before,
                                                          std::chrono::milliseconds limit) {
   // A command changes the text on its way (the encode puts its marker line
-  // in front first): its result is there only once the buttons are back.
-  std::string now;
-  auto finished = [&] {
-    return LooksEnabled(Button::Vextrel) && LooksEnabled(Button::UnVextrel) && (now = Text()) != before;
+  // in front first): its result is there only once the command has ended,
+  // which removes the work files it held from its first save on. The text
+  // read must also be the one the command ended with, not one read just
+  // before its end.
+  const fs::path folder = fs::path("/proc") / std::to_string(pid_) / "cwd";
+  auto idle = [&] {
+    const auto held = WorkFilesIn(folder);
+    return std::none_of(held.begin(), held.end(), [&](const std::string& name) {
+      std::error_code error;
+      return fs::is_regular_file(folder / name, error);
+    });
   };
+  std::string now;
+  auto finished = [&] { return idle() && (now = Text()) != before && idle() && Text() == now; };
   if (!WaitUntil([&] { return MessageBoxWindow() || finished(); }, limit)) return std::nullopt;
   if (now == before) return std::nullopt;
   return now;

@@ -87,7 +87,8 @@ public:
   void PressInEditor(const std::vector<std::string>& keys);
   // The editor's text as select-all and copy give it (line breaks as LF).
   std::string Text();
-  // Polls the editor until its text differs from `before`.
+  // Polls the editor until its text differs from `before` and the command
+  // that changed it has ended (its work files are gone).
   std::optional<std::string> WaitForTextOtherThan(const std::string& before,
                                                   std::chrono::milliseconds limit = 120s);
 

@@ -1,10 +1,12 @@
 // Faults around the commands, seen in the window: a full or read-only
-// working folder, a second copy of the program in the same folder, the busy
-// window while a tool runs, and closing the window in the middle.
+// working folder, a second copy of the program in the same folder, clicks
+// refused while a tool runs, and closing the window in the middle.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Desktop.h"
@@ -57,12 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
                     Mount{"ReadOnly", "ro,size=1m", kText, "Cannot create file Z.txt"}),
     [](const testing::TestParamInfo<Mount>& p) { return std::string(p.param.name); });
 
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t Lines(const fs::path& file) {
+  const std::string text = Contents(file);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 // uuencode.com held at its start until the test lets it go, so a command
 // stays in the middle for as long as the test looks at it.
 class HeldTool : public testing::Test {
 protected:
   void SetUp() override {
-    bench_.AddFakeTool("uuencode.com", "touch '" + (control_.Path() / "started").string() + "'\nwhile [ ! -e '" +
+    bench_.AddFakeTool("uuencode.com", "echo \"$@\" >> '" + (control_.Path() / "started").string() + "'\nwhile [ ! -e '" +
                                            (control_.Path() / "go").string() +
                                            "' ]; do sleep 0.05; done\nexec \"$REAL\" \"$@\"");
     bench_.AddFakeTool("texto.exe", "echo \"$@\" >> '" + (control_.Path() / "texto-runs").string() +
@@ -78,23 +90,32 @@ protected:
   ToolBench bench_;
 };
 
-TEST_F(HeldTool, WhileACommandRunsItsButtonsAreOffAndAClickStartsNothing) {
+TEST_F(HeldTool, WhileACommandRunsAClickOnEitherButtonIsRefusedAndNothingChanges) {
   Desktop desktop(Held());
   desktop.SetText(kText);
-  ASSERT_TRUE(desktop.LooksEnabled(Button::Vextrel));
-  ASSERT_TRUE(desktop.LooksEnabled(Button::UnVextrel));
   desktop.Click(Button::Vextrel);
   ASSERT_TRUE(Started());
-  EXPECT_TRUE(WaitUntil([&] { return !desktop.LooksEnabled(Button::Vextrel); }, 10s));
-  EXPECT_FALSE(desktop.LooksEnabled(Button::UnVextrel));
+  const auto saved = Contents(work_.Path() / "Z.txt");
+  ASSERT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{"Z.txt"});
+
+  // The buttons stay as they were (disabling them would move the focus),
+  // and a click on either starts nothing and says nothing.
+  EXPECT_TRUE(desktop.LooksEnabled(Button::Vextrel));
+  EXPECT_TRUE(desktop.LooksEnabled(Button::UnVextrel));
   desktop.Click(Button::UnVextrel);
+  desktop.Click(Button::Vextrel);
   EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))
       << desktop.WaitForMessage(1s).value_or("");
+  EXPECT_EQ(Lines(control_.Path() / "started"), 1u) << "a second encode started";
+  EXPECT_FALSE(fs::exists(control_.Path() / "texto-runs")) << "a decode started";
+  EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{"Z.txt"});
+  EXPECT_EQ(Contents(work_.Path() / "Z.txt"), saved);
 
   Release();
   const auto disguised = desktop.WaitForTextOtherThan(kText);
   ASSERT_TRUE(disguised);
-  EXPECT_TRUE(WaitUntil([&] { return desktop.LooksEnabled(Button::Vextrel) && desktop.LooksEnabled(Button::UnVextrel); }, 10s));
+  EXPECT_EQ(Lines(control_.Path() / "started"), 1u);
+  EXPECT_EQ(Lines(control_.Path() / "texto-runs"), 1u);
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
   desktop.Click(Button::UnVextrel);
   EXPECT_EQ(desktop.WaitForTextOtherThan(*disguised).value_or(""), kText);
