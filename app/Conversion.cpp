@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -65,14 +64,12 @@ ConversionResult Convert(TStrings& lines, Steps steps) {
   const std::string before = lines.Buffer().Text();
   ConversionResult outcome;
   try {
-    steps();
+    OutOfMemoryAsEOutOfMemory(steps);
     outcome.done = true;
   } catch (const StepFailed& failure) {
     outcome.reason = failure.reason;
   } catch (const Exception& e) {
     outcome.reason = e.Message();
-  } catch (const std::bad_alloc&) {
-    outcome.reason = EOutOfMemory().Message();
   }
   if (!outcome.done && lines.Buffer().Text() != before) lines.Buffer().SetText(before);
   return outcome;

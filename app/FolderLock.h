@@ -3,11 +3,13 @@
 // one conversion. The work files have fixed names, so two copies of the
 // program converting in one folder would overwrite each other's files.
 
+#include "base/UniqueFd.h"
+
 class FolderLock {
 public:
   // Tries to take the lock on the current working folder without waiting.
+  // The lock goes with the descriptor: closing it releases the lock.
   FolderLock();
-  ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -16,6 +18,6 @@ public:
   bool Held() const { return !busy_; }
 
 private:
-  int fd_ = -1;
+  base::UniqueFd folder_;
   bool busy_ = false;
 };
