@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "text/Exceptions.h"
-#include "tools/OutsideTools.h"
+#include "toolcalls/OutsideTools.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string LastLine(std::string_view text) {
 }
 
 void RunStep(const RunTool& run, const char* commandLine) {
-  RunResult result;
+  runner::RunResult result;
   if (!run(commandLine, &result)) throw StepFailed{};
   const std::string tool = ToolName(commandLine);
   if (result.termSignal != 0)
@@ -59,8 +59,10 @@ void RunStep(const RunTool& run, const char* commandLine) {
   }
 }
 
+// Runs a conversion's steps; when one fails, the editor gets back the text
+// it had before the first.
 template <typename Steps>
-ConversionResult Convert(TStrings& lines, Steps steps) {
+ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
   const std::string before = lines.Buffer().Text();
   ConversionResult outcome;
   try {
@@ -78,31 +80,31 @@ ConversionResult Convert(TStrings& lines, Steps steps) {
 }  // namespace
 
 ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
-  WorkFiles workFiles{tools::kPlainText, tools::kEncodedUu, tools::kDisguised};
+  WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kEncodedUu, toolcalls::kDisguised};
   // A result left behind by an earlier command must never pass for this one's.
-  DeleteFile(tools::kEncodedUu);
-  DeleteFile(tools::kDisguised);
-  return Convert(lines, [&] {
-    lines.Insert(0, tools::kMarkerLine);
-    lines.SaveToFile(tools::kPlainText);
-    RunStep(run, tools::kUuencodeCommand);
-    RunStep(run, tools::kDisguiseCommand);
-    lines.LoadFromFile(tools::kDisguised);
+  DeleteFile(toolcalls::kEncodedUu);
+  DeleteFile(toolcalls::kDisguised);
+  return RunStepsOrRestoreText(lines, [&] {
+    lines.Insert(0, toolcalls::kMarkerLine);
+    lines.SaveToFile(toolcalls::kPlainText);
+    RunStep(run, toolcalls::kUuencodeCommand);
+    RunStep(run, toolcalls::kDisguiseCommand);
+    lines.LoadFromFile(toolcalls::kDisguised);
   });
 }
 
 ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
-  WorkFiles workFiles{tools::kDecodedText, tools::kRevealedUu, tools::kPlainText};
-  DeleteFile(tools::kRevealedUu);
-  DeleteFile(tools::kDecodedText);
-  return Convert(lines, [&] {
-    lines.SaveToFile(tools::kPlainText);
-    RunStep(run, tools::kRevealCommand);
-    RunStep(run, tools::kUudecodeCommand);
-    lines.LoadFromFile(tools::kDecodedText);
+  WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
+  DeleteFile(toolcalls::kRevealedUu);
+  DeleteFile(toolcalls::kDecodedText);
+  return RunStepsOrRestoreText(lines, [&] {
+    lines.SaveToFile(toolcalls::kPlainText);
+    RunStep(run, toolcalls::kRevealCommand);
+    RunStep(run, toolcalls::kUudecodeCommand);
+    lines.LoadFromFile(toolcalls::kDecodedText);
     // Only the marker line goes: text disguised elsewhere keeps its first line.
     const std::string text = lines.Buffer().Text();
-    const std::string_view marker = tools::kMarkerLine;
+    const std::string_view marker = toolcalls::kMarkerLine;
     if (text.starts_with(marker) &&
         (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
       lines.Delete(0);

@@ -11,7 +11,7 @@ FolderLock::FolderLock()
     : folder_(base::RetryOnInterrupt([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
   if (!folder_.Valid()) return;
   if (base::RetryOnInterrupt([this] { return flock(folder_.Get(), LOCK_EX | LOCK_NB); }) != 0) {
-    busy_ = errno == EWOULDBLOCK;
+    heldElsewhere_ = errno == EWOULDBLOCK;
     folder_.Reset();
   }
 }

@@ -13,11 +13,13 @@ public:
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // False only when another process holds the lock. A folder that cannot be
-  // opened for locking is not refused here: its file steps fail and say why.
-  bool Held() const { return !busy_; }
+  // True when someone else (another copy of the program) holds the lock: the
+  // conversion must not start. False when the lock is ours, and also when the
+  // folder could not be opened for locking: such a folder is not refused
+  // here, its file steps fail and say why.
+  bool Refused() const { return heldElsewhere_; }
 
 private:
   base::UniqueFd folder_;
-  bool busy_ = false;
+  bool heldElsewhere_ = false;
 };

@@ -146,7 +146,7 @@ void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& lead
       // Cutting before normalising gives the same bytes and spares the tail.
       const std::size_t nul = bytes.find('\0');
       if (nul != std::string::npos) bytes.resize(nul);
-      NormalizeLineBreaks(bytes, leadBytes);
+      NormaliseLineBreaks(bytes, leadBytes);
       buffer_.LoadText(bytes);
     });
   } catch (...) {

@@ -15,7 +15,7 @@ TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
   const int fdsBefore = runner_test::CountOpenDescriptors();
   ASSERT_TRUE(runner_test::HasNoChildren());
   runner_test::RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   for (int i = 0; i < 300; ++i) {
     ASSERT_TRUE(RunProgramAndWaitForRelease(HelperLine(i % 2 ? "exit-three" : "exit-now"), host, &result));
     if (i % 10 == 0) {

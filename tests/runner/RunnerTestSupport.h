@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "runner/RunHost.h"
+#include "runner/RunResult.h"
+
+// The runner's tests name its result type as the runner's own code does.
+using runner::RunResult;
 
 namespace runner_test {
 
@@ -29,7 +33,7 @@ inline std::int64_t MonotonicNs() {
 }
 
 // Records every call, in order: "events", "beep", or "message:" + text.
-class RecordingHost : public RunHost {
+class RecordingHost : public runner::RunHost {
 public:
   void ProcessMessages() override {
     calls.push_back("events");
