@@ -2,16 +2,14 @@
 // and real files in a fresh temporary folder.
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 
 #include "platform/EditorText.h"
 #include "platform/Memo.h"
+#include "tests/common/TempFolder.h"
 #include "tests/platform/QtTestApp.h"
 #include "tests/text/Printable.h"
 #include "text/Exceptions.h"
@@ -21,24 +19,13 @@ namespace {
 
 class MemoLines : public testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
-
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Path(const char* name) const { return dir_ / name; }
 
   std::string Text() const { return memo_.Lines->Buffer().Text(); }
   void SetText(const std::string& bytes) { memo_.setPlainText(BytesToEditorText(bytes)); }
 
   QApplication& app_ = TestApp();  // before any widget
-  QTemporaryDir dir_;
+  TempFolder dir_;
   TMemo memo_;
 };
 
@@ -70,19 +57,19 @@ TEST_F(MemoLines, DeleteRemovesTheFirstLineAndOneBreak) {
 
 TEST_F(MemoLines, SaveWritesExactlyTheEditorBytes) {
   const std::string path = Path("Z.txt");
-  Write(path, "a much longer earlier content");
+  WriteBytes(path, "a much longer earlier content");
   const std::string text = "a\r\nb \xC2\xA0 \xE9\xF0\x9F\x98\x80";
   SetText(text);
   memo_.Lines->SaveToFile(path);
-  EXPECT_EQ(Read(path), text);
+  EXPECT_EQ(ReadBytes(path), text);
   SetText("");
   memo_.Lines->SaveToFile(path);
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(ReadBytes(path), "");
 }
 
 TEST_F(MemoLines, LoadNormalisesBreaksAndStopsAtNul) {
   const std::string path = Path("Z1.txt");
-  Write(path, std::string("a\nb\rc\r\nd\n\re\xE9") + std::string("\0tail", 5));
+  WriteBytes(path, std::string("a\nb\rc\r\nd\n\re\xE9") + std::string("\0tail", 5));
   SetText("old text");
   memo_.Lines->LoadFromFile(path);
   EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\xE9");
@@ -111,7 +98,7 @@ TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
   ASSERT_GT(scroll, 0);
 
   const std::string path = Path("same.txt");
-  Write(path, text);
+  WriteBytes(path, text);
   memo_.Lines->LoadFromFile(path);
 
   EXPECT_EQ(memo_.textCursor().anchor(), 1500);
@@ -148,7 +135,7 @@ TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
     const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
                                           [&] { ++changes; });
     const std::string path = Path("Z1.txt");
-    Write(path, row.file);
+    WriteBytes(path, row.file);
     memo_.Lines->LoadFromFile(path);
     QObject::disconnect(counter);
     EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file);
@@ -169,7 +156,7 @@ TEST_F(MemoLines, LoadOfALoneBreakTheEditorAlreadyShowsChangesNothing) {
   int changes = 0;
   QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
   const std::string path = Path("Z1.txt");
-  Write(path, "\xA4\nx");
+  WriteBytes(path, "\xA4\nx");
   memo_.Lines->LoadFromFile(path);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(Text(), "\xA4\r\nx");
@@ -178,7 +165,7 @@ TEST_F(MemoLines, LoadOfALoneBreakTheEditorAlreadyShowsChangesNothing) {
 TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
   SetText("kept");
   const std::string path = Path("big.txt");
-  Write(path, std::string(kMemoCapacity + 1, 'x'));
+  WriteBytes(path, std::string(kMemoCapacity + 1, 'x'));
   EXPECT_THROW(memo_.Lines->LoadFromFile(path), EInvalidOperation);
   EXPECT_EQ(Text(), "kept");
   EXPECT_TRUE(memo_.updatesEnabled());

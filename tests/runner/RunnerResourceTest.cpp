@@ -12,7 +12,7 @@ using runner_test::HelperLine;
 class RunnerResources : public runner_test::InTempFolder {};
 
 TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
-  const int fdsBefore = runner_test::CountOpenDescriptors();
+  const int fdsBefore = OpenDescriptorCount();
   ASSERT_TRUE(runner_test::HasNoChildren());
   runner_test::RecordingHost host;
   runner::RunResult result;
@@ -22,7 +22,7 @@ TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
       ASSERT_FALSE(RunProgramAndWaitForRelease(HelperLine("no-such-helper"), host));
     }
   }
-  EXPECT_EQ(runner_test::CountOpenDescriptors(), fdsBefore);
+  EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
   EXPECT_TRUE(runner_test::HasNoChildren());
 }
 
