@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/Retry.h"
 #include "base/UniqueFd.h"
@@ -147,7 +148,7 @@ void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& lead
       const std::size_t nul = bytes.find('\0');
       if (nul != std::string::npos) bytes.resize(nul);
       NormaliseLineBreaks(bytes, leadBytes);
-      buffer_.LoadText(bytes);
+      buffer_.LoadText(std::move(bytes));
     });
   } catch (...) {
     buffer_.EndUpdate();

@@ -20,8 +20,8 @@ public:
   // leaves the buffer untouched (an editor keeps its caret, selection and
   // scroll position); any other is put in at once. Throws as SetText does.
   // Buffers that can tell an unequal text without reading themselves whole
-  // override it.
-  virtual void LoadText(std::string_view bytes) {
+  // override it. Takes the bytes over, so a buffer may keep them.
+  virtual void LoadText(std::string bytes) {
     if (Text() != bytes) SetText(bytes);
   }
   // Redrawing is stopped around a load so the editor paints once.
@@ -36,8 +36,8 @@ public:
   explicit StringBuffer(std::string text) : text_(std::move(text)) {}
   std::string Text() const override { return text_; }
   void SetText(std::string_view bytes) override { text_.assign(bytes); }
-  void LoadText(std::string_view bytes) override {
-    if (text_ != bytes) text_.assign(bytes);
+  void LoadText(std::string bytes) override {
+    if (text_ != bytes) text_ = std::move(bytes);
   }
 
 private:

@@ -1,12 +1,17 @@
 // Times each command from the click to the result in the editor of the real
-// main window (offscreen unless a display is chosen), next to the same two
-// tool runs started directly, on texts of 10 KB, 100 KB and 1 MB.
+// main window (offscreen unless a display is chosen), on texts of 10 KB,
+// 100 KB and 1 MB, next to its reference: the same two tool runs started
+// directly on the same files, plus a bare editor load of the same result
+// (the result file read and handed to a plain QPlainTextEdit of the same
+// size that holds the command's input, as ours does). The program's own
+// share is what the click costs above that sum.
 // Run: bench-bin/bench_click_to_result [repeats]
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -59,6 +64,26 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+std::string ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString Utf8(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The bare load: the result file read and put into a plain editor that holds
+// the command's input, the way the program's editor does.
+double BareLoad(QPlainTextEdit& bare, const std::string& input, const char* resultFile) {
+  bare.setPlainText(Utf8(input));
+  QCoreApplication::processEvents();
+  const auto start = Clock::now();
+  const std::string result = ReadAll(resultFile);
+  bare.setPlainText(Utf8(result));
+  return Ms(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,16 +104,26 @@ int main(int argc, char** argv) {
   Form1->show();
   QCoreApplication::processEvents();
 
-  std::printf("%-8s %14s %14s %14s %14s\n", "size", "encode click", "encode tools", "decode click", "decode tools");
+  // A plain editor with our editor's size and wrapping, shown the same way.
+  QPlainTextEdit bare;
+  bare.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  bare.resize(Form1->Memo1->size());
+  bare.show();
+
+  std::printf("%-8s | %9s %9s %9s %6s | %9s %9s %9s %6s\n", "", "encode", "", "", "", "decode", "", "", "");
+  std::printf("%-8s | %9s %9s %9s %6s | %9s %9s %9s %6s\n", "size", "click", "tools", "bare load", "ratio",
+              "click", "tools", "bare load", "ratio");
   for (size_t size : {size_t{10 * 1024}, size_t{100 * 1024}, size_t{1024 * 1024}}) {
     const std::string text = Prose(size);
-    std::vector<double> encClick, decClick, encTools, decTools;
+    std::vector<double> encClick, decClick, encTools, decTools, encLoad, decLoad, encRatio, decRatio;
     for (int i = 0; i < repeats; ++i) {
       Form1->Memo1->Lines->Buffer().SetText(text);
+      QCoreApplication::processEvents();
       auto start = Clock::now();
       Form1->Button1->click();
       encClick.push_back(Ms(start));
       const std::string disguised = Form1->Memo1->Lines->Buffer().Text();
+      QCoreApplication::processEvents();
       start = Clock::now();
       Form1->Button2->click();
       decClick.push_back(Ms(start));
@@ -96,22 +131,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the round trip of %zu bytes failed\n", size);
         return 1;
       }
-      // The same tool runs, started directly on the same files.
+      // The same tool runs, started directly on the same files, and the bare
+      // load of what they wrote.
       std::ofstream("Z.txt", std::ios::binary) << "BEGIN\r\n" << text;
       start = Clock::now();
       Run({tools + "/uuencode.com", "-o", "Z.txt"});
       Run({tools + "/texto.exe", "Z.UUE>Z1.txt"});
       encTools.push_back(Ms(start));
+      encLoad.push_back(BareLoad(bare, text, "Z1.txt"));
       std::ofstream("Z.txt", std::ios::binary | std::ios::trunc) << disguised;
       start = Clock::now();
       Run({tools + "/texto.exe", "-u", "Z.txt>Z1.UUE"});
       Run({tools + "/uudecode.com", "-o", "Z1.UUE"});
       decTools.push_back(Ms(start));
+      decLoad.push_back(BareLoad(bare, disguised, "TEXTO.OUT"));
+      encRatio.push_back(encClick.back() / (encTools.back() + encLoad.back()));
+      decRatio.push_back(decClick.back() / (decTools.back() + decLoad.back()));
       for (const char* f : {"Z.txt", "Z.UUE", "Z1.txt", "Z1.UUE", "TEXTO.OUT"}) std::filesystem::remove(f);
     }
-    std::printf("%-8zu %11.1f ms %11.1f ms %11.1f ms %11.1f ms\n", size, Median(encClick), Median(encTools),
-                Median(decClick), Median(decTools));
+    std::printf("%-8zu | %6.1f ms %6.1f ms %6.1f ms %6.2f | %6.1f ms %6.1f ms %6.1f ms %6.2f\n", size,
+                Median(encClick), Median(encTools), Median(encLoad), Median(encRatio), Median(decClick),
+                Median(decTools), Median(decLoad), Median(decRatio));
   }
+  std::printf("(medians of %d rounds; ratio: the click over tools plus bare load, each round's own)\n", repeats);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   // Tearing Qt down among the other statics at exit is not worth timing.

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -169,6 +170,53 @@ TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
   EXPECT_THROW(memo_.Lines->LoadFromFile(path), EInvalidOperation);
   EXPECT_EQ(Text(), "kept");
   EXPECT_TRUE(memo_.updatesEnabled());
+}
+
+// The line view keeps the document's bytes between calls: whatever changed
+// the document last, the text it gives is what the editor reads back now.
+TEST_F(MemoLines, TheTextIsWhatTheEditorHoldsAfterEveryKindOfChange) {
+  struct Row {
+    const char* name;
+    const char16_t* editor;
+    std::function<void(TMemo&)> change;
+  };
+  const auto setText = [](std::string bytes) {
+    return [bytes](TMemo& memo) { memo.Lines->Buffer().SetText(bytes); };
+  };
+  const auto type = [](const char* keys) {
+    return [keys](TMemo& memo) {
+      memo.setFocus();
+      QTest::keyClicks(&memo, keys);
+    };
+  };
+  for (const Row& row : {
+           Row{"lone CR set", u"abc", setText("a\rb")},
+           Row{"lone LF set", u"abc", setText("a\nb\r\r\nc")},
+           Row{"line with a lone CR put in front", u"abc", [](TMemo& m) { m.Lines->Insert(0, "x\r"); }},
+           Row{"line put in front of a lone LF", u"abc", [](TMemo& m) {
+                 m.Lines->Buffer().SetText("\nabc");
+                 m.Lines->Insert(0, "BEGIN");
+               }},
+           Row{"first line ended by a line separator taken away", u"a\u2028b\u2029c",
+               [](TMemo& m) { m.Lines->Delete(0); }},
+           Row{"first line with a stray surrogate taken away", u"a\xD800\u2029c",
+               [](TMemo& m) { m.Lines->Delete(0); }},
+           Row{"typing after a line put in front", u"abc", [type](TMemo& m) {
+                 m.Lines->Insert(0, "BEGIN");
+                 type("xyz")(m);
+               }},
+           Row{"undo after typing", u"abc", [&](TMemo& m) {
+                 m.setFocus();
+                 QTest::keyClicks(&m, "q");
+                 (void)m.Lines->Buffer().Text();
+                 m.undo();
+               }},
+       }) {
+    memo_.setPlainText(QString::fromUtf16(row.editor));
+    (void)Text();  // the bytes are known before the change
+    row.change(memo_);
+    EXPECT_EQ(Text(), EditorTextToBytes(memo_.document()->toRawText())) << row.name;
+  }
 }
 
 TEST_F(MemoLines, LineEditsStayOutOfUndoWhileTypingIsUndoable) {
