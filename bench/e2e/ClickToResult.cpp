@@ -8,7 +8,9 @@
 // Run: bench-bin/bench_click_to_result [repeats]
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QPlainTextEdit>
@@ -64,6 +66,44 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// Processor time of this process and of the children it has reaped (the
+// tools), in ms. It counts no waiting, so it holds steadier than wall time on
+// a machine busy with other work.
+double CpuMs() {
+  timespec own{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return static_cast<double>(own.tv_sec) * 1e3 + static_cast<double>(own.tv_nsec) / 1e6 + ms(children.ru_utime) +
+         ms(children.ru_stime);
+}
+
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+
+template <typename Work>
+Cost Measure(Work&& work) {
+  const auto start = Clock::now();
+  const double cpu = CpuMs();
+  work();
+  return {Ms(start), CpuMs() - cpu};
+}
+
+// One command's rounds: the click, the tools alone and the bare load.
+struct Series {
+  std::vector<double> click, tools, load, ratio, clickCpu, cpuRatio;
+  void Add(Cost c, Cost t, Cost l) {
+    click.push_back(c.wall);
+    tools.push_back(t.wall);
+    load.push_back(l.wall);
+    ratio.push_back(c.wall / (t.wall + l.wall));
+    clickCpu.push_back(c.cpu);
+    cpuRatio.push_back(c.cpu / (t.cpu + l.cpu));
+  }
+};
+
 std::string ReadAll(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -75,13 +115,15 @@ QString Utf8(const std::string& bytes) {
 
 // The bare load: the result file read and put into a plain editor that holds
 // the command's input, the way the program's editor does.
-double BareLoad(QPlainTextEdit& bare, const std::string& input, const char* resultFile) {
+Cost BareLoad(QPlainTextEdit& bare, const std::string& input, const char* resultFile) {
   bare.setPlainText(Utf8(input));
   QCoreApplication::processEvents();
-  const auto start = Clock::now();
-  const std::string result = ReadAll(resultFile);
-  bare.setPlainText(Utf8(result));
-  return Ms(start);
+  return Measure([&] { bare.setPlainText(Utf8(ReadAll(resultFile))); });
+}
+
+void Print(const char* command, std::size_t size, const Series& s) {
+  std::printf("%-8zu %-7s %8.1f ms %8.1f ms %8.1f ms %8.2f %9.1f ms %8.2f\n", size, command, Median(s.click),
+              Median(s.tools), Median(s.load), Median(s.ratio), Median(s.clickCpu), Median(s.cpuRatio));
 }
 
 }  // namespace
@@ -110,23 +152,18 @@ int main(int argc, char** argv) {
   bare.resize(Form1->Memo1->size());
   bare.show();
 
-  std::printf("%-8s | %9s %9s %9s %6s | %9s %9s %9s %6s\n", "", "encode", "", "", "", "decode", "", "", "");
-  std::printf("%-8s | %9s %9s %9s %6s | %9s %9s %9s %6s\n", "size", "click", "tools", "bare load", "ratio",
-              "click", "tools", "bare load", "ratio");
+  std::printf("%-8s %-7s %11s %11s %11s %8s %12s %8s\n", "size", "command", "click", "tools", "bare load",
+              "ratio", "click CPU", "CPU ratio");
   for (size_t size : {size_t{10 * 1024}, size_t{100 * 1024}, size_t{1024 * 1024}}) {
     const std::string text = Prose(size);
-    std::vector<double> encClick, decClick, encTools, decTools, encLoad, decLoad, encRatio, decRatio;
+    Series encode, decode;
     for (int i = 0; i < repeats; ++i) {
       Form1->Memo1->Lines->Buffer().SetText(text);
       QCoreApplication::processEvents();
-      auto start = Clock::now();
-      Form1->Button1->click();
-      encClick.push_back(Ms(start));
+      const Cost encodeClick = Measure([] { Form1->Button1->click(); });
       const std::string disguised = Form1->Memo1->Lines->Buffer().Text();
       QCoreApplication::processEvents();
-      start = Clock::now();
-      Form1->Button2->click();
-      decClick.push_back(Ms(start));
+      const Cost decodeClick = Measure([] { Form1->Button2->click(); });
       if (Form1->Memo1->Lines->Buffer().Text() != text) {
         std::fprintf(stderr, "the round trip of %zu bytes failed\n", size);
         return 1;
@@ -134,26 +171,24 @@ int main(int argc, char** argv) {
       // The same tool runs, started directly on the same files, and the bare
       // load of what they wrote.
       std::ofstream("Z.txt", std::ios::binary) << "BEGIN\r\n" << text;
-      start = Clock::now();
-      Run({tools + "/uuencode.com", "-o", "Z.txt"});
-      Run({tools + "/texto.exe", "Z.UUE>Z1.txt"});
-      encTools.push_back(Ms(start));
-      encLoad.push_back(BareLoad(bare, text, "Z1.txt"));
+      const Cost encodeTools = Measure([&] {
+        Run({tools + "/uuencode.com", "-o", "Z.txt"});
+        Run({tools + "/texto.exe", "Z.UUE>Z1.txt"});
+      });
+      encode.Add(encodeClick, encodeTools, BareLoad(bare, text, "Z1.txt"));
       std::ofstream("Z.txt", std::ios::binary | std::ios::trunc) << disguised;
-      start = Clock::now();
-      Run({tools + "/texto.exe", "-u", "Z.txt>Z1.UUE"});
-      Run({tools + "/uudecode.com", "-o", "Z1.UUE"});
-      decTools.push_back(Ms(start));
-      decLoad.push_back(BareLoad(bare, disguised, "TEXTO.OUT"));
-      encRatio.push_back(encClick.back() / (encTools.back() + encLoad.back()));
-      decRatio.push_back(decClick.back() / (decTools.back() + decLoad.back()));
+      const Cost decodeTools = Measure([&] {
+        Run({tools + "/texto.exe", "-u", "Z.txt>Z1.UUE"});
+        Run({tools + "/uudecode.com", "-o", "Z1.UUE"});
+      });
+      decode.Add(decodeClick, decodeTools, BareLoad(bare, disguised, "TEXTO.OUT"));
       for (const char* f : {"Z.txt", "Z.UUE", "Z1.txt", "Z1.UUE", "TEXTO.OUT"}) std::filesystem::remove(f);
     }
-    std::printf("%-8zu | %6.1f ms %6.1f ms %6.1f ms %6.2f | %6.1f ms %6.1f ms %6.1f ms %6.2f\n", size,
-                Median(encClick), Median(encTools), Median(encLoad), Median(encRatio), Median(decClick),
-                Median(decTools), Median(decLoad), Median(decRatio));
+    Print("encode", size, encode);
+    Print("decode", size, decode);
   }
-  std::printf("(medians of %d rounds; ratio: the click over tools plus bare load, each round's own)\n", repeats);
+  std::printf("(medians of %d rounds; ratio: the click over the tools plus the bare load, in wall time and\n"
+              " in processor time of the program and its tools, each round's own)\n", repeats);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   // Tearing Qt down among the other statics at exit is not worth timing.
