@@ -109,8 +109,9 @@ TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
 }
 
 // The load tells an equal text from a different one without reading the
-// editor back as bytes: texts that differ only at their end, or that the
-// editor holds in a form of its own, must still be told right.
+// editor back as bytes (or from the bytes it has read already): texts that
+// differ only at their end, or that the editor holds in a form of its own,
+// must still be told right.
 TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
   struct Row {
     const char16_t* editor;
@@ -130,37 +131,42 @@ TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
            Row{u"ab\u2029c", "a\r\nbc", true},
            Row{u"\u20ac\u20ac", "\xE2\x82\xAC\xE2\x82\xAC", false},
        }) {
-    const QString before = QString::fromUtf16(row.editor);
-    memo_.setPlainText(before);
-    int changes = 0;
-    const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
-                                          [&] { ++changes; });
-    const std::string path = Path("Z1.txt");
-    WriteBytes(path, row.file);
-    memo_.Lines->LoadFromFile(path);
-    QObject::disconnect(counter);
-    EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file);
-    if (row.replaced) EXPECT_EQ(Text(), row.file) << Printable(row.file);
-    else EXPECT_EQ(memo_.document()->toRawText(), before) << Printable(row.file);
+    // Whether or not the line view has read the editor's bytes already.
+    for (const bool bytesRead : {false, true}) {
+      const QString before = QString::fromUtf16(row.editor);
+      memo_.setPlainText(before);
+      if (bytesRead) (void)Text();
+      int changes = 0;
+      const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
+                                            [&] { ++changes; });
+      const std::string path = Path("Z1.txt");
+      WriteBytes(path, row.file);
+      memo_.Lines->LoadFromFile(path);
+      QObject::disconnect(counter);
+      EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file) << " " << bytesRead;
+      if (row.replaced) EXPECT_EQ(Text(), row.file) << Printable(row.file);
+      else EXPECT_EQ(memo_.document()->toRawText(), before) << Printable(row.file);
+    }
   }
 }
 
 // With a double-byte code page an LF after a lead byte stays alone, which
 // the editor shows as the full break it already holds there.
+// Whether or not the line view has read the editor's bytes already.
 TEST_F(MemoLines, LoadOfALoneBreakTheEditorAlreadyShowsChangesNothing) {
-  struct LeadBytesFor0xA4 {
-    LeadByteSet saved = CurrentLeadBytes();
-    LeadBytesFor0xA4() { SetCurrentLeadBytes(LeadByteSet().set(0xA4)); }
-    ~LeadBytesFor0xA4() { SetCurrentLeadBytes(saved); }
-  } doubleByteCodePage;
-  SetText("\xA4\r\nx");
-  int changes = 0;
-  QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
   const std::string path = Path("Z1.txt");
   WriteBytes(path, "\xA4\nx");
-  memo_.Lines->LoadFromFile(path);
-  EXPECT_EQ(changes, 0);
-  EXPECT_EQ(Text(), "\xA4\r\nx");
+  for (const bool bytesRead : {false, true}) {
+    SetText("\xA4\r\nx");
+    if (bytesRead) (void)Text();
+    int changes = 0;
+    const auto counter =
+        QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
+    memo_.Lines->LoadFromFile(path, LeadByteSet().set(0xA4));
+    QObject::disconnect(counter);
+    EXPECT_EQ(changes, 0) << bytesRead;
+    EXPECT_EQ(Text(), "\xA4\r\nx") << bytesRead;
+  }
 }
 
 TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
