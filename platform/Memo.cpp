@@ -77,13 +77,13 @@ std::string MemoTextBuffer::Text() const { return Bytes(); }
 // A line put in front of the text, or the first line taken away, is done as
 // that one edit, so the rest of the text keeps its layout and only that line
 // is converted; anything else replaces the whole document at once.
-void MemoTextBuffer::SetText(std::string_view bytes) {
+void MemoTextBuffer::SetText(std::string bytes) {
   if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
   const std::string_view now = Bytes();
   if (bytes == now) return;
   if (!InsertInFront(bytes, now) && !RemoveFromFront(bytes, now))
     editor_.setPlainText(BytesToEditorText(bytes));
-  Remember(std::string(bytes));
+  Remember(std::move(bytes));
 }
 
 // A load hands the editor the whole new text at once, converted once: it is

@@ -32,7 +32,7 @@ public:
   MemoTextBuffer& operator=(const MemoTextBuffer&) = delete;
 
   std::string Text() const override;
-  void SetText(std::string_view bytes) override;
+  void SetText(std::string bytes) override;
   void LoadText(std::string bytes) override;
   void BeginUpdate() override;
   void EndUpdate() override;

@@ -97,7 +97,7 @@ void TStrings::Insert(int index, std::string_view line) {
       result.reserve(text.size() + line.size() + kLineBreak.size());
       result.append(text, 0, at).append(line).append(kLineBreak).append(text, at);
     }
-    buffer_.SetText(result);
+    buffer_.SetText(std::move(result));
   });
 }
 
@@ -118,7 +118,7 @@ void TStrings::Delete(int index) {
       // The last line has no break of its own; the one before it goes.
       result.assign(text, 0, start - kLineBreak.size());
     }
-    buffer_.SetText(result);
+    buffer_.SetText(std::move(result));
   });
 }
 

@@ -66,41 +66,48 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-// Processor time of this process and of the children it has reaped (the
-// tools), in ms. It counts no waiting, so it holds steadier than wall time on
-// a machine busy with other work.
-double CpuMs() {
+// Processor time in ms: this process's own, and that of the children it has
+// reaped (the tools). It counts no waiting, so it holds steadier than wall
+// time on a machine busy with other work.
+double OwnCpuMs() {
   timespec own{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  return static_cast<double>(own.tv_sec) * 1e3 + static_cast<double>(own.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs() {
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  return static_cast<double>(own.tv_sec) * 1e3 + static_cast<double>(own.tv_nsec) / 1e6 + ms(children.ru_utime) +
-         ms(children.ru_stime);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(children.ru_utime) + ms(children.ru_stime);
 }
 
 struct Cost {
-  double wall = 0, cpu = 0;
+  double wall = 0, own = 0, children = 0;
 };
 
 template <typename Work>
 Cost Measure(Work&& work) {
   const auto start = Clock::now();
-  const double cpu = CpuMs();
+  const double own = OwnCpuMs(), children = ChildrenCpuMs();
   work();
-  return {Ms(start), CpuMs() - cpu};
+  return {Ms(start), OwnCpuMs() - own, ChildrenCpuMs() - children};
 }
 
-// One command's rounds: the click, the tools alone and the bare load.
+// One command's rounds: the click, the tools alone and the bare load. The
+// program's own share in processor time is the click's own time (its tools
+// excluded) less the bare load's.
 struct Series {
-  std::vector<double> click, tools, load, ratio, clickCpu, cpuRatio;
+  std::vector<double> click, tools, load, ratio, cpuRatio, share;
   void Add(Cost c, Cost t, Cost l) {
     click.push_back(c.wall);
     tools.push_back(t.wall);
     load.push_back(l.wall);
     ratio.push_back(c.wall / (t.wall + l.wall));
-    clickCpu.push_back(c.cpu);
-    cpuRatio.push_back(c.cpu / (t.cpu + l.cpu));
+    cpuRatio.push_back((c.own + c.children) / (t.children + l.own));
+    share.push_back(c.own - l.own);
   }
 };
 
@@ -122,8 +129,8 @@ Cost BareLoad(QPlainTextEdit& bare, const std::string& input, const char* result
 }
 
 void Print(const char* command, std::size_t size, const Series& s) {
-  std::printf("%-8zu %-7s %8.1f ms %8.1f ms %8.1f ms %8.2f %9.1f ms %8.2f\n", size, command, Median(s.click),
-              Median(s.tools), Median(s.load), Median(s.ratio), Median(s.clickCpu), Median(s.cpuRatio));
+  std::printf("%-8zu %-7s %8.1f ms %8.1f ms %8.1f ms %8.2f %9.2f %9.1f ms\n", size, command, Median(s.click),
+              Median(s.tools), Median(s.load), Median(s.ratio), Median(s.cpuRatio), Median(s.share));
 }
 
 }  // namespace
@@ -152,8 +159,8 @@ int main(int argc, char** argv) {
   bare.resize(Form1->Memo1->size());
   bare.show();
 
-  std::printf("%-8s %-7s %11s %11s %11s %8s %12s %8s\n", "size", "command", "click", "tools", "bare load",
-              "ratio", "click CPU", "CPU ratio");
+  std::printf("%-8s %-7s %11s %11s %11s %8s %9s %12s\n", "size", "command", "click", "tools", "bare load",
+              "ratio", "CPU ratio", "own share");
   for (size_t size : {size_t{10 * 1024}, size_t{100 * 1024}, size_t{1024 * 1024}}) {
     const std::string text = Prose(size);
     Series encode, decode;
@@ -187,8 +194,9 @@ int main(int argc, char** argv) {
     Print("encode", size, encode);
     Print("decode", size, decode);
   }
-  std::printf("(medians of %d rounds; ratio: the click over the tools plus the bare load, in wall time and\n"
-              " in processor time of the program and its tools, each round's own)\n", repeats);
+  std::printf("(medians of %d rounds. ratio: the click over the tools plus the bare load, in wall time;\n"
+              " CPU ratio: the same in processor time of the program and its tools; own share: the\n"
+              " program's processor time in the click, its tools excluded, less the bare load's)\n", repeats);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   // Tearing Qt down among the other statics at exit is not worth timing.

@@ -38,9 +38,9 @@ public:
     if (outOfMemory) throw std::bad_alloc();
     return text_;
   }
-  void SetText(std::string_view bytes) override {
+  void SetText(std::string bytes) override {
     if (bytes.size() > capacity_) throw EInvalidOperation();
-    text_.assign(bytes);
+    text_ = std::move(bytes);
     ++setTextCalls;
   }
   void BeginUpdate() override { ++beginUpdates; }
