@@ -4,11 +4,9 @@
 // counts come from the support every test shares (tests/common).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +18,9 @@
 #include <vector>
 
 #include "runner/RunHost.h"
+#include "runner/RunResult.h"
 #include "tests/common/ProcessCounts.h"
 #include "tests/common/TempFolder.h"
-#include "runner/RunResult.h"
 
 // The runner's tests name its result type as the runner's own code does.
 using runner::RunResult;
@@ -63,6 +61,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The shared counts under the names the runner's tests have used.
 inline int CountOpenDescriptors() { return OpenDescriptorCount(); }
 using ::HasNoChildren;
 
