@@ -4,7 +4,7 @@
 
 #include "runner/RunHost.h"
 
-class ApplicationRunHost final : public RunHost {
+class ApplicationRunHost final : public runner::RunHost {
 public:
   void ProcessMessages() override;
   void Beep() override;

@@ -2,12 +2,11 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "text/Exceptions.h"
-#include "tools/OutsideTools.h"
+#include "toolcalls/OutsideTools.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ std::string LastLine(std::string_view text) {
 }
 
 void RunStep(const RunTool& run, const char* commandLine) {
-  RunResult result;
+  runner::RunResult result;
   if (!run(commandLine, &result)) throw StepFailed{};
   const std::string tool = ToolName(commandLine);
   if (result.termSignal != 0)
@@ -60,19 +59,19 @@ void RunStep(const RunTool& run, const char* commandLine) {
   }
 }
 
+// Runs a conversion's steps; when one fails, the editor gets back the text
+// it had before the first.
 template <typename Steps>
-ConversionResult Convert(TStrings& lines, Steps steps) {
+ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
   const std::string before = lines.Buffer().Text();
   ConversionResult outcome;
   try {
-    steps();
+    OutOfMemoryAsEOutOfMemory(steps);
     outcome.done = true;
   } catch (const StepFailed& failure) {
     outcome.reason = failure.reason;
   } catch (const Exception& e) {
     outcome.reason = e.Message();
-  } catch (const std::bad_alloc&) {
-    outcome.reason = EOutOfMemory().Message();
   }
   if (!outcome.done && lines.Buffer().Text() != before) lines.Buffer().SetText(before);
   return outcome;
@@ -81,31 +80,31 @@ ConversionResult Convert(TStrings& lines, Steps steps) {
 }  // namespace
 
 ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
-  WorkFiles workFiles{tools::kPlainText, tools::kEncodedUu, tools::kDisguised};
+  WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kEncodedUu, toolcalls::kDisguised};
   // A result left behind by an earlier command must never pass for this one's.
-  DeleteFile(tools::kEncodedUu);
-  DeleteFile(tools::kDisguised);
-  return Convert(lines, [&] {
-    lines.Insert(0, tools::kMarkerLine);
-    lines.SaveToFile(tools::kPlainText);
-    RunStep(run, tools::kUuencodeCommand);
-    RunStep(run, tools::kDisguiseCommand);
-    lines.LoadFromFile(tools::kDisguised);
+  DeleteFile(toolcalls::kEncodedUu);
+  DeleteFile(toolcalls::kDisguised);
+  return RunStepsOrRestoreText(lines, [&] {
+    lines.Insert(0, toolcalls::kMarkerLine);
+    lines.SaveToFile(toolcalls::kPlainText);
+    RunStep(run, toolcalls::kUuencodeCommand);
+    RunStep(run, toolcalls::kDisguiseCommand);
+    lines.LoadFromFile(toolcalls::kDisguised);
   });
 }
 
 ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
-  WorkFiles workFiles{tools::kDecodedText, tools::kRevealedUu, tools::kPlainText};
-  DeleteFile(tools::kRevealedUu);
-  DeleteFile(tools::kDecodedText);
-  return Convert(lines, [&] {
-    lines.SaveToFile(tools::kPlainText);
-    RunStep(run, tools::kRevealCommand);
-    RunStep(run, tools::kUudecodeCommand);
-    lines.LoadFromFile(tools::kDecodedText);
+  WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
+  DeleteFile(toolcalls::kRevealedUu);
+  DeleteFile(toolcalls::kDecodedText);
+  return RunStepsOrRestoreText(lines, [&] {
+    lines.SaveToFile(toolcalls::kPlainText);
+    RunStep(run, toolcalls::kRevealCommand);
+    RunStep(run, toolcalls::kUudecodeCommand);
+    lines.LoadFromFile(toolcalls::kDecodedText);
     // Only the marker line goes: text disguised elsewhere keeps its first line.
     const std::string text = lines.Buffer().Text();
-    const std::string_view marker = tools::kMarkerLine;
+    const std::string_view marker = toolcalls::kMarkerLine;
     if (text.starts_with(marker) &&
         (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
       lines.Delete(0);

@@ -11,7 +11,7 @@
 
 // Runs one tool command line to its end. False when the program could not be
 // started; the runner has then told the user already.
-using RunTool = std::function<bool(const std::string& commandLine, RunResult* result)>;
+using RunTool = std::function<bool(const std::string& commandLine, runner::RunResult* result)>;
 
 struct ConversionResult {
   bool done = false;

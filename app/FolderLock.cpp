@@ -1,24 +1,17 @@
 #include "app/FolderLock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
-FolderLock::FolderLock() {
-  fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  int rc;
-  do {
-    rc = flock(fd_, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    busy_ = errno == EWOULDBLOCK;
-    close(fd_);
-    fd_ = -1;
+#include <cerrno>
+
+#include "base/Retry.h"
+
+FolderLock::FolderLock()
+    : folder_(base::RetryOnInterrupt([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
+  if (!folder_.Valid()) return;
+  if (base::RetryOnInterrupt([this] { return flock(folder_.Get(), LOCK_EX | LOCK_NB); }) != 0) {
+    heldElsewhere_ = errno == EWOULDBLOCK;
+    folder_.Reset();
   }
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) close(fd_);  // closing the descriptor releases the lock
 }

@@ -3,19 +3,23 @@
 // one conversion. The work files have fixed names, so two copies of the
 // program converting in one folder would overwrite each other's files.
 
+#include "base/UniqueFd.h"
+
 class FolderLock {
 public:
   // Tries to take the lock on the current working folder without waiting.
+  // The lock goes with the descriptor: closing it releases the lock.
   FolderLock();
-  ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // False only when another process holds the lock. A folder that cannot be
-  // opened for locking is not refused here: its file steps fail and say why.
-  bool Held() const { return !busy_; }
+  // True when someone else (another copy of the program) holds the lock: the
+  // conversion must not start. False when the lock is ours, and also when the
+  // folder could not be opened for locking: such a folder is not refused
+  // here, its file steps fail and say why.
+  bool Refused() const { return heldElsewhere_; }
 
 private:
-  int fd_ = -1;
-  bool busy_ = false;
+  base::UniqueFd folder_;
+  bool heldElsewhere_ = false;
 };

@@ -18,7 +18,7 @@ public:
   // Runs one outside program from `commandLine` and waits for its end while
   // the window stays live. False when it could not be started. `result`, when
   // given, receives its exit status and the end of its standard error.
-  bool RunProgramAndWaitForRelease(const std::string& commandLine, RunResult* result = nullptr);
+  bool RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result = nullptr);
   void Button2Click(TObject* Sender);
 
   TMemo* Memo1;

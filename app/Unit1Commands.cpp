@@ -33,21 +33,23 @@ private:
   TForm1& form_;
 };
 
-using Conversion = ConversionResult (*)(TStrings&, const RunTool&);
+using TextConversion = ConversionResult (*)(TStrings&, const RunTool&);
 
-void Convert(TForm1& form, Conversion conversion, const std::string& failure) {
+// One command: the folder's lock, the busy window around the conversion, and
+// the message when it failed.
+void RunCommand(TForm1& form, TextConversion conversion, const std::string& failure) {
   // A click while a command runs is refused without a word: the busy cursor
   // and the form's busy state already tell why.
   if (form.Busy()) return;
   FolderLock lock;
-  if (!lock.Held()) {
+  if (lock.Refused()) {
     ShowMessage("Another conversion is running in this folder.");
     return;
   }
   ConversionResult result;
   {
     BusyWindow busy(form);
-    result = conversion(*form.Memo1->Lines, [&form](const std::string& commandLine, RunResult* run) {
+    result = conversion(*form.Memo1->Lines, [&form](const std::string& commandLine, runner::RunResult* run) {
       return form.RunProgramAndWaitForRelease(commandLine, run);
     });
   }
@@ -58,9 +60,9 @@ void Convert(TForm1& form, Conversion conversion, const std::string& failure) {
 }  // namespace
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
-  Convert(*this, EncodeText, "The text could not be disguised.");
+  RunCommand(*this, EncodeText, "The text could not be disguised.");
 }
 
 void TForm1::Button2Click(TObject* /*Sender*/) {
-  Convert(*this, DecodeText, "The text could not be turned back.");
+  RunCommand(*this, DecodeText, "The text could not be turned back.");
 }

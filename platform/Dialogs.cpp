@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
@@ -8,8 +9,21 @@
 #include "platform/Application.h"
 
 namespace {
+
 std::atomic<unsigned long> beeps{0};
+
+// A user who meets an error wants to paste it into a report: the text can
+// be selected with the mouse or the keys and copied with Ctrl+C. The mouse
+// reaches it with a click; Tab reaches it from the OK button, so the keys
+// alone do too.
+void LetTheTextBeCopied(QMessageBox& box) {
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  for (QLabel* label : box.findChildren<QLabel*>()) {
+    if (label->text() == box.text()) label->setFocusPolicy(Qt::StrongFocus);
+  }
 }
+
+}  // namespace
 
 void ShowMessage(const std::string& text) {
   QMessageBox box;
@@ -21,6 +35,7 @@ void ShowMessage(const std::string& text) {
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  LetTheTextBeCopied(box);
   if (Application && Application->Terminated()) {
     // The user has already asked the program to end: nobody waits for this
     // answer, and a modal box must not hold the end back.

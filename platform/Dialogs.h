@@ -4,8 +4,9 @@
 #include <string>
 
 // A modal box with the application title as caption, the text, no icon and
-// one "OK" button (default and escape). While the application is terminating
-// it closes itself once it has handled its first event.
+// one "OK" button (default and escape). The text can be selected, with the
+// mouse or (after Tab) the keys, and copied. While the application is
+// terminating it closes itself once it has handled its first event.
 void ShowMessage(const std::string& text);
 
 // The desktop's beep. `type` names the sound where a desktop tells sounds

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kParagraphSeparator = u'\u2029';
@@ -46,6 +50,31 @@ std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, cha
   return 0;
 }
 
+// Plain ASCII without CR or LF is the bulk of most texts and stands for
+// itself: copied 16 bytes at a time, widened to UTF-16, for as long as it
+// lasts. Leaves `p` and `out` where it stopped; the caller does the rest.
+void CopyPlainAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    // The sign bit marks a byte of 0x80 or more.
+    if (_mm_movemask_epi8(_mm_or_si128(v, breaks)) != 0) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    p += 16;
+    out += 16;
+  }
+#else
+  (void)p;
+  (void)end;
+  (void)out;
+#endif
+}
+
 } // namespace
 
 QString BytesToEditorText(std::string_view bytes) {
@@ -67,6 +96,7 @@ QString BytesToEditorText(std::string_view bytes) {
       } else {
         *out++ = b;
         ++p;
+        CopyPlainAscii(p, end, out);
       }
       continue;
     }

@@ -9,10 +9,10 @@
 #include "platform/EditorText.h"
 #include "platform/FocusMark.h"
 #include "text/Exceptions.h"
+#include "text/LineBreaks.h"
 
 namespace {
 
-constexpr QChar kParagraphSeparator(0x2029);
 constexpr std::string_view kLineBreak = "\r\n";
 
 // Runs `edit` on the document without entering it in the undo history. Qt
@@ -44,30 +44,56 @@ bool DocumentHolds(const QTextDocument& document, std::string_view bytes) {
   }
 }
 
-} // namespace
-
-std::string MemoTextBuffer::Text() const {
-  return EditorTextToBytes(editor_.document()->toRawText());
+// Whether the editor, given these bytes, reads them back exactly: a NUL, or
+// a lone CR or LF (which the editor can only hold as a full break), would
+// come back otherwise.
+bool ReadsBackExactly(const std::string& bytes) {
+  return bytes.find('\0') == std::string::npos && CountLoneBreaks(bytes, LeadByteSet{}) == 0;
 }
 
+} // namespace
+
+MemoTextBuffer::MemoTextBuffer(QPlainTextEdit& editor)
+    : editor_(editor),
+      watch_(QObject::connect(editor.document(), &QTextDocument::contentsChanged,
+                              [this] { known_ = false; })) {}
+
+MemoTextBuffer::~MemoTextBuffer() { QObject::disconnect(watch_); }
+
+const std::string& MemoTextBuffer::Bytes() const {
+  if (!known_) {
+    bytes_ = EditorTextToBytes(editor_.document()->toRawText());
+    known_ = true;
+  }
+  return bytes_;
+}
+
+// Called after our own edit, which has just marked the bytes unknown.
+void MemoTextBuffer::Remember(std::string bytes) {
+  known_ = ReadsBackExactly(bytes);
+  bytes_ = known_ ? std::move(bytes) : std::string();
+}
+
+std::string MemoTextBuffer::Text() const { return Bytes(); }
+
 // A line put in front of the text, or the first line taken away, is done as
-// that one edit, so the rest of the text keeps its layout; anything else
-// replaces the whole document at once.
-void MemoTextBuffer::SetText(std::string_view bytes) {
+// that one edit, so the rest of the text keeps its layout and only that line
+// is converted; anything else replaces the whole document at once.
+void MemoTextBuffer::SetText(std::string bytes) {
   if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
-  const QString newText = BytesToEditorText(bytes);
-  const QString oldText = editor_.document()->toRawText();
-  if (newText == oldText) return;
-  if (InsertInFront(newText, oldText) || RemoveFromFront(newText, oldText)) return;
-  editor_.setPlainText(newText);
+  const std::string_view now = Bytes();
+  if (bytes == now) return;
+  if (!InsertInFront(bytes, now) && !RemoveFromFront(bytes, now))
+    editor_.setPlainText(BytesToEditorText(bytes));
+  Remember(std::move(bytes));
 }
 
 // A load hands the editor the whole new text at once, converted once: it is
 // never taken for an edit at the front, and the document is read back only
 // as far as telling an equal text apart needs.
-void MemoTextBuffer::LoadText(std::string_view bytes) {
+void MemoTextBuffer::LoadText(std::string bytes) {
   const QTextDocument& document = *editor_.document();
-  if (DocumentHolds(document, bytes)) return;
+  if (known_ ? bytes_ == bytes : DocumentHolds(document, bytes)) return;
   if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
   const QString newText = BytesToEditorText(bytes);
   // After a lead byte a lone CR or LF survives the load, which the editor
@@ -75,32 +101,39 @@ void MemoTextBuffer::LoadText(std::string_view bytes) {
   if (newText.size() == document.characterCount() - 1 && newText == document.toRawText())
     return;
   editor_.setPlainText(newText);
+  Remember(std::move(bytes));
 }
 
-bool MemoTextBuffer::InsertInFront(const QString& newText, const QString& oldText) {
-  const qsizetype added = newText.size() - oldText.size();
-  if (added <= 0 || newText[added - 1] != kParagraphSeparator ||
-      QStringView(newText).sliced(added) != oldText)
-    return false;
+// `now` is what the document stands for; it is left unused once the edit
+// has begun, since the edit marks it unknown.
+bool MemoTextBuffer::InsertInFront(std::string_view bytes, std::string_view now) {
+  if (bytes.size() <= now.size()) return false;
+  const std::string_view front = bytes.substr(0, bytes.size() - now.size());
+  if (!front.ends_with(kLineBreak) || bytes.substr(front.size()) != now) return false;
+  const QString frontText = BytesToEditorText(front);
   QTextDocument& document = *editor_.document();
   EditOutsideUndo(document, [&] {
     QTextCursor cursor(&document);
-    cursor.insertText(newText.first(added));
+    cursor.insertText(frontText);
   });
   return true;
 }
 
-bool MemoTextBuffer::RemoveFromFront(const QString& newText, const QString& oldText) {
-  const qsizetype removed = oldText.size() - newText.size();
-  if (removed <= 0 || (!newText.isEmpty() && oldText[removed - 1] != kParagraphSeparator) ||
-      QStringView(oldText).sliced(removed) != newText)
+bool MemoTextBuffer::RemoveFromFront(std::string_view bytes, std::string_view now) {
+  if (bytes.size() >= now.size()) return false;
+  const std::string_view front = now.substr(0, now.size() - bytes.size());
+  if ((!bytes.empty() && !front.ends_with(kLineBreak)) || now.substr(front.size()) != bytes)
     return false;
+  // The characters that stand for the front: the document may hold them in
+  // a form of its own (a line separator, a stray surrogate), so the ones
+  // selected must give back exactly those bytes.
   QTextDocument& document = *editor_.document();
-  EditOutsideUndo(document, [&] {
-    QTextCursor cursor(&document);
-    cursor.setPosition(static_cast<int>(removed), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-  });
+  const qsizetype units = BytesToEditorText(front).size();
+  if (units > document.characterCount() - 1) return false;
+  QTextCursor cursor(&document);
+  cursor.setPosition(static_cast<int>(units), QTextCursor::KeepAnchor);
+  if (EditorTextToBytes(cursor.selectedText()) != front) return false;
+  EditOutsideUndo(document, [&] { cursor.removeSelectedText(); });
   return true;
 }
 

@@ -18,22 +18,36 @@
 // grows past half a gigabyte.
 inline constexpr std::size_t kMemoCapacity = 32u * 1024u * 1024u;
 
-// The editor's document seen as a byte string.
+// The editor's document seen as a byte string. The bytes of the document are
+// kept from one call to the next until the document changes, so a command
+// that reads, edits, saves and reads the text again turns the editor's
+// characters into bytes at most once. The edits a command makes (a line put
+// in front or taken away, a load) keep them up to date without reading the
+// document again; any other change (typing, undo) drops them.
 class MemoTextBuffer final : public TextBuffer {
 public:
-  explicit MemoTextBuffer(QPlainTextEdit& editor) : editor_(editor) {}
+  explicit MemoTextBuffer(QPlainTextEdit& editor);
+  ~MemoTextBuffer() override;
+  MemoTextBuffer(const MemoTextBuffer&) = delete;
+  MemoTextBuffer& operator=(const MemoTextBuffer&) = delete;
 
   std::string Text() const override;
-  void SetText(std::string_view bytes) override;
-  void LoadText(std::string_view bytes) override;
+  void SetText(std::string bytes) override;
+  void LoadText(std::string bytes) override;
   void BeginUpdate() override;
   void EndUpdate() override;
 
 private:
-  bool InsertInFront(const QString& newText, const QString& oldText);
-  bool RemoveFromFront(const QString& newText, const QString& oldText);
+  const std::string& Bytes() const;
+  void Remember(std::string bytes);
+  bool InsertInFront(std::string_view bytes, std::string_view now);
+  bool RemoveFromFront(std::string_view bytes, std::string_view now);
 
   QPlainTextEdit& editor_;
+  QMetaObject::Connection watch_;
+  // What the document stands for, valid while `known_`.
+  mutable std::string bytes_;
+  mutable bool known_ = false;
   int updateDepth_ = 0;
 };
 

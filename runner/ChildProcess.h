@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
 #include "runner/TailBuffer.h"
 
 namespace runner {
@@ -54,14 +55,14 @@ public:
   const std::string& ErrorTail() const { return errorTail_.Text(); }
 
 private:
-  ChildProcess(pid_t pid, int pidfd, int errorPipe);
+  ChildProcess(pid_t pid, base::UniqueFd pidfd, base::UniqueFd errorPipe);
   void Release() noexcept;
   bool TryReap();
   void DrainErrorPipe();
 
   pid_t pid_ = -1;
-  int pidfd_ = -1;      // -1 where the kernel gives none; the wait then falls back to slices
-  int errorPipe_ = -1;  // -1 once the child's side is closed
+  base::UniqueFd pidfd_;      // empty where the kernel gives none; the wait then falls back to slices
+  base::UniqueFd errorPipe_;  // empty once the child's side is closed
   bool reaped_ = false;
   bool statusKnown_ = false;
   int waitStatus_ = 0;

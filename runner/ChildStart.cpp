@@ -9,28 +9,14 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/Retry.h"
+#include "base/UniqueFd.h"
 #include "runner/ChildProcess.h"
 
 extern char** environ;
 
 namespace runner {
 namespace {
-
-// Owns one descriptor for the length of the start.
-class Fd {
-public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const { return fd_; }
-  int Take() { return std::exchange(fd_, -1); }
-
-private:
-  int fd_;
-};
 
 // With our own 0, 1 or 2 closed, a new pipe could land there and be clobbered
 // by the child's /dev/null redirections before it is moved to 2.
@@ -95,9 +81,9 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
     error = errno;
     return std::nullopt;
   }
-  Fd readEnd(AboveStandardDescriptors(ends[0]));
-  Fd writeEnd(AboveStandardDescriptors(ends[1]));
-  if (readEnd.Get() < 0 || writeEnd.Get() < 0) {
+  base::UniqueFd readEnd(AboveStandardDescriptors(ends[0]));
+  base::UniqueFd writeEnd(AboveStandardDescriptors(ends[1]));
+  if (!readEnd.Valid() || !writeEnd.Valid()) {
     error = errno;
     return std::nullopt;
   }
@@ -126,17 +112,17 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
   // Without a pidfd (an old kernel, or no descriptor left) the wait still
   // works, by testing the child's state at the end of every slice.
   // Called directly: this glibc's <sys/pidfd.h> lacks C linkage for C++.
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  return ChildProcess(pid, pidfd, readEnd.Take());
+  base::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  return ChildProcess(pid, std::move(pidfd), std::move(readEnd));
 }
 
-ChildProcess::ChildProcess(pid_t pid, int pidfd, int errorPipe)
-    : pid_(pid), pidfd_(pidfd), errorPipe_(errorPipe) {}
+ChildProcess::ChildProcess(pid_t pid, base::UniqueFd pidfd, base::UniqueFd errorPipe)
+    : pid_(pid), pidfd_(std::move(pidfd)), errorPipe_(std::move(errorPipe)) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
-      errorPipe_(std::exchange(other.errorPipe_, -1)),
+      pidfd_(std::move(other.pidfd_)),
+      errorPipe_(std::move(other.errorPipe_)),
       reaped_(other.reaped_),
       statusKnown_(other.statusKnown_),
       waitStatus_(other.waitStatus_),
@@ -146,8 +132,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     Release();
     pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::exchange(other.pidfd_, -1);
-    errorPipe_ = std::exchange(other.errorPipe_, -1);
+    pidfd_ = std::move(other.pidfd_);
+    errorPipe_ = std::move(other.errorPipe_);
     reaped_ = other.reaped_;
     statusKnown_ = other.statusKnown_;
     waitStatus_ = other.waitStatus_;
@@ -163,15 +149,12 @@ void ChildProcess::Release() noexcept {
     // Reached only when the wait was cut short, by an exception from the
     // event pass: the child is ours to reap, and we do not kill tools.
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::RetryOnInterrupt([&] { return waitpid(pid_, &status, 0); });
     reaped_ = true;
   }
-  if (pidfd_ >= 0) close(pidfd_);
-  if (errorPipe_ >= 0) close(errorPipe_);
+  pidfd_.Reset();
+  errorPipe_.Reset();
   pid_ = -1;
-  pidfd_ = -1;
-  errorPipe_ = -1;
 }
 
 int ChildProcess::ExitStatus() const {

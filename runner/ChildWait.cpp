@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/Retry.h"
 #include "runner/ChildProcess.h"
 
 namespace runner {
@@ -26,7 +27,7 @@ bool ChildProcess::WaitForEnd(std::chrono::milliseconds slice) {
   if (reaped_) return true;
   const Clock::time_point deadline = Clock::now() + slice;
   for (;;) {
-    pollfd watched[2] = {{pidfd_, POLLIN, 0}, {errorPipe_, POLLIN, 0}};
+    pollfd watched[2] = {{pidfd_.Get(), POLLIN, 0}, {errorPipe_.Get(), POLLIN, 0}};
     const timespec timeout = ToTimespec(deadline - Clock::now());
     const int ready = ppoll(watched, 2, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
@@ -48,10 +49,7 @@ bool ChildProcess::WaitForEnd(std::chrono::milliseconds slice) {
 
 bool ChildProcess::TryReap() {
   int status = 0;
-  pid_t answer;
-  do {
-    answer = waitpid(pid_, &status, WNOHANG);
-  } while (answer < 0 && errno == EINTR);
+  const pid_t answer = base::RetryOnInterrupt([&] { return waitpid(pid_, &status, WNOHANG); });
   if (answer == 0) return false;
   // ECHILD: someone else reaped it (SIGCHLD set to be ignored does that). It
   // has ended all the same; only its status is lost.
@@ -62,25 +60,21 @@ bool ChildProcess::TryReap() {
 }
 
 void ChildProcess::DrainErrorPipe() {
-  if (errorPipe_ < 0) return;
+  if (!errorPipe_.Valid()) return;
   char chunk[16384];
   // Bounded, so that a child (or a grandchild that kept the pipe) writing as
   // fast as we read cannot hold us past the slice; the rest waits for the
   // next wake-up.
   for (int round = 0; round < 4; ++round) {
-    const ssize_t got = read(errorPipe_, chunk, sizeof chunk);
+    const ssize_t got =
+        base::RetryOnInterrupt([&] { return read(errorPipe_.Get(), chunk, sizeof chunk); });
     if (got > 0) {
       errorTail_.Append(chunk, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
     } else {
       // End of file: the child and whatever shared its standard error have
       // closed it; stop watching it. EAGAIN: nothing more for now. Any other
       // error: the tail is a courtesy, not worth a failure.
-      if (got == 0 || errno != EAGAIN) {
-        close(errorPipe_);
-        errorPipe_ = -1;
-      }
+      if (got == 0 || errno != EAGAIN) errorPipe_.Reset();
       return;
     }
   }

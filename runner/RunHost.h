@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace runner {
+
 class RunHost {
 public:
   virtual ~RunHost() = default;
@@ -13,3 +15,5 @@ public:
   // Modal; returns once the user has dismissed it.
   virtual void ShowMessage(const std::string& text) = 0;
 };
+
+}  // namespace runner

@@ -4,9 +4,13 @@
 
 #include <string>
 
+namespace runner {
+
 struct RunResult {
   bool started = false;   // the program was found and started (it has ended since)
   int exitStatus = -1;    // its exit status when it exited, else -1
   int termSignal = 0;     // the signal that ended it, else 0
   std::string errorTail;  // the last few KB it wrote to its standard error
 };
+
+}  // namespace runner

@@ -3,6 +3,7 @@
 // tree and the messages are fixed: callers catch by base class and show the
 // message as it stands.
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -53,3 +54,19 @@ class EOutOfMemory : public EHeapException {
 public:
   EOutOfMemory() : EHeapException("Out of memory") {}
 };
+
+// Runs `work` and returns what it returns. A failed allocation inside it
+// leaves as EOutOfMemory, the failure callers know how to report: the
+// library's std::bad_alloc, and std::length_error, which a string raises for
+// a size past what it can ever hold. The one place where that translation is
+// made.
+template <typename Work>
+decltype(auto) OutOfMemoryAsEOutOfMemory(Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  } catch (const std::length_error&) {
+    throw EOutOfMemory();
+  }
+}

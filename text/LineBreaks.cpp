@@ -195,7 +195,7 @@ std::size_t CountLoneBreaks(const std::string& bytes, const LeadByteSet& leadByt
   return leadBytes.none() ? CountWithoutLeadBytes(bytes) : CountWithLeadBytes(bytes, leadBytes);
 }
 
-void NormalizeLineBreaks(std::string& bytes, const LeadByteSet& leadBytes) {
+void NormaliseLineBreaks(std::string& bytes, const LeadByteSet& leadBytes) {
   const std::size_t added = CountLoneBreaks(bytes, leadBytes);
   if (added == 0) return;
   std::string result;

@@ -19,4 +19,4 @@ LeadByteSet LeadBytesOfCurrentLocale();
 std::size_t CountLoneBreaks(const std::string& bytes, const LeadByteSet& leadBytes);
 // Normalises `bytes` in place. When nothing changes, the string is neither
 // copied nor reallocated.
-void NormalizeLineBreaks(std::string& bytes, const LeadByteSet& leadBytes);
+void NormaliseLineBreaks(std::string& bytes, const LeadByteSet& leadBytes);

@@ -5,37 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
-#include <new>
-#include <stdexcept>
+#include <utility>
 
+#include "base/Retry.h"
+#include "base/UniqueFd.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
 
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
-
-// Closes its descriptor on every way out of a file operation, so no work file
-// stays open for the tool that runs next.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  // Returns close()'s result; closing twice is harmless.
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
-private:
-  int fd_;
-};
 
 // A name with a NUL in it would silently name a shorter path.
 bool IsUsableName(const std::string& fileName) {
@@ -53,21 +32,18 @@ std::size_t LineStart(const std::string& text, int index) {
   return pos;
 }
 
-int OpenForReading(const std::string& fileName) {
+// The descriptor owner closes on every way out of a file operation, so no
+// work file stays open for the tool that runs next.
+base::UniqueFd OpenForReading(const std::string& fileName) {
   if (!IsUsableName(fileName)) throw EFOpenError(fileName);
   // Non-blocking so that a pipe standing at the name cannot stall the open;
   // anything but a regular file is refused below.
-  int fd;
-  do {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw EFOpenError(fileName);
+  base::UniqueFd file(base::RetryOnInterrupt(
+      [&] { return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+  if (!file.Valid()) throw EFOpenError(fileName);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw EFOpenError(fileName);
-  }
-  return fd;
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(fileName);
+  return file;
 }
 
 // The whole file in one buffer of its size. One read request fetches it all
@@ -81,8 +57,8 @@ std::string ReadWhole(int fd, const std::string& fileName) {
   bytes.resize(size);
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, bytes.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        base::RetryOnInterrupt([&] { return ::read(fd, bytes.data() + got, size - got); });
     // A file that cannot be read is no different to the caller from one
     // that cannot be opened; its text must not replace the editor's.
     if (n < 0) throw EFOpenError(fileName);
@@ -93,10 +69,23 @@ std::string ReadWhole(int fd, const std::string& fileName) {
   return bytes;
 }
 
+// Writes all of `bytes`: a write may take fewer bytes than it was given (a
+// signal, a file system near its quota), and the rest must follow. False
+// when a write fails; errno then holds the reason.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        base::RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 void TStrings::Insert(int index, std::string_view line) {
-  try {
+  OutOfMemoryAsEOutOfMemory([&] {
     const std::string text = buffer_.Text();
     std::string result;
     const std::size_t at = index <= 0 ? 0 : LineStart(text, index);
@@ -108,17 +97,13 @@ void TStrings::Insert(int index, std::string_view line) {
       result.reserve(text.size() + line.size() + kLineBreak.size());
       result.append(text, 0, at).append(line).append(kLineBreak).append(text, at);
     }
-    buffer_.SetText(result);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  } catch (const std::length_error&) {
-    throw EOutOfMemory();
-  }
+    buffer_.SetText(std::move(result));
+  });
 }
 
 void TStrings::Delete(int index) {
   if (index < 0) return;
-  try {
+  OutOfMemoryAsEOutOfMemory([&] {
     const std::string text = buffer_.Text();
     const std::size_t start = LineStart(text, index);
     if (start == std::string::npos) return;
@@ -133,53 +118,38 @@ void TStrings::Delete(int index) {
       // The last line has no break of its own; the one before it goes.
       result.assign(text, 0, start - kLineBreak.size());
     }
-    buffer_.SetText(result);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+    buffer_.SetText(std::move(result));
+  });
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
   if (!IsUsableName(fileName)) throw EFCreateError(fileName);
-  int fd;
-  do {
-    // O_NOFOLLOW: the work files have fixed names, so a link planted at one
-    // must not turn the save into an overwrite of whatever it points at.
-    fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw EFCreateError(fileName);
-  FileDescriptor file(fd);
-  try {
-    const std::string text = buffer_.Text();
-    if (!text.empty()) {
-      const ssize_t written = ::write(file.Get(), text.data(), text.size());
-      if (written < 0 || static_cast<std::size_t>(written) != text.size()) throw EWriteError();
-    }
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  // O_NOFOLLOW: the work files have fixed names, so a link planted at one
+  // must not turn the save into an overwrite of whatever it points at.
+  base::UniqueFd file(base::RetryOnInterrupt([&] {
+    return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }));
+  if (!file.Valid()) throw EFCreateError(fileName);
+  const std::string text = OutOfMemoryAsEOutOfMemory([&] { return buffer_.Text(); });
+  if (!WriteAll(file.Get(), text)) throw EWriteError();
   // Some file systems report a failed write only here; a save that lost
   // bytes must not look like one that kept them.
-  if (file.Close() != 0) throw EWriteError();
+  if (!file.Close()) throw EWriteError();
 }
 
-void TStrings::LoadFromFile(const std::string& fileName) {
-  FileDescriptor file(OpenForReading(fileName));
+void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& leadBytes) {
+  const base::UniqueFd file = OpenForReading(fileName);
   buffer_.BeginUpdate();
   try {
-    try {
+    OutOfMemoryAsEOutOfMemory([&] {
       std::string bytes = ReadWhole(file.Get(), fileName);
       // The editor holds no NUL: the text ends where the first one stands.
       // Cutting before normalising gives the same bytes and spares the tail.
       const std::size_t nul = bytes.find('\0');
       if (nul != std::string::npos) bytes.resize(nul);
-      NormalizeLineBreaks(bytes, CurrentLeadBytes());
-      buffer_.LoadText(bytes);
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory();
-    } catch (const std::length_error&) {
-      throw EOutOfMemory();
-    }
+      NormaliseLineBreaks(bytes, leadBytes);
+      buffer_.LoadText(std::move(bytes));
+    });
   } catch (...) {
     buffer_.EndUpdate();
     throw;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/LineBreaks.h"
 #include "text/TextBuffer.h"
 
 class TStrings {
@@ -24,13 +25,18 @@ public:
   // such line changes nothing. Throws only EOutOfMemory, when the text cannot
   // be copied.
   void Delete(int index);
-  // Writes exactly the bytes of the text to `fileName`, replacing the file.
-  // Throws EFCreateError, EWriteError or EOutOfMemory.
+  // Writes exactly the bytes of the text to `fileName`, replacing the file
+  // (never through a link standing at the name). Throws EFCreateError,
+  // EWriteError or EOutOfMemory.
   void SaveToFile(const std::string& fileName) const;
   // Replaces the text with the file's content, line breaks normalised and cut
   // at the first NUL; leaves the text untouched when it is equal already.
-  // Throws EFOpenError, EInvalidOperation or EOutOfMemory.
-  void LoadFromFile(const std::string& fileName);
+  // `leadBytes` are the lead bytes of the code page the file is written in,
+  // whose following byte is never a line break. By default they are the
+  // process-wide set (CurrentLeadBytes), which main() takes from the locale
+  // at start-up. Throws EFOpenError, EInvalidOperation or EOutOfMemory.
+  void LoadFromFile(const std::string& fileName,
+                    const LeadByteSet& leadBytes = CurrentLeadBytes());
 
   TextBuffer& Buffer() const { return buffer_; }
 

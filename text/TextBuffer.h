@@ -13,16 +13,17 @@ public:
 
   // The whole text as bytes; line breaks are CR LF.
   virtual std::string Text() const = 0;
-  // Replaces the whole text. `bytes` holds no NUL. Throws EInvalidOperation
+  // Replaces the whole text with `bytes`, taken over (a buffer may keep
+  // them). `bytes` holds no NUL. Throws EInvalidOperation
   // when the text is larger than the buffer can take; the text is then unchanged.
-  virtual void SetText(std::string_view bytes) = 0;
+  virtual void SetText(std::string bytes) = 0;
   // Replaces the whole text as a load does: a text equal to the current one
   // leaves the buffer untouched (an editor keeps its caret, selection and
   // scroll position); any other is put in at once. Throws as SetText does.
   // Buffers that can tell an unequal text without reading themselves whole
-  // override it.
-  virtual void LoadText(std::string_view bytes) {
-    if (Text() != bytes) SetText(bytes);
+  // override it. Takes the bytes over, so a buffer may keep them.
+  virtual void LoadText(std::string bytes) {
+    if (Text() != bytes) SetText(std::move(bytes));
   }
   // Redrawing is stopped around a load so the editor paints once.
   virtual void BeginUpdate() {}
@@ -35,9 +36,9 @@ public:
   StringBuffer() = default;
   explicit StringBuffer(std::string text) : text_(std::move(text)) {}
   std::string Text() const override { return text_; }
-  void SetText(std::string_view bytes) override { text_.assign(bytes); }
-  void LoadText(std::string_view bytes) override {
-    if (text_ != bytes) text_.assign(bytes);
+  void SetText(std::string bytes) override { text_ = std::move(bytes); }
+  void LoadText(std::string bytes) override {
+    if (text_ != bytes) text_ = std::move(bytes);
   }
 
 private:

@@ -249,7 +249,7 @@ void BM_EditorTextEquals(benchmark::State& state) {
 }
 
 // Loaded files with LF breaks are copied once; CR LF files are only scanned.
-void BM_NormalizeLineBreaks(benchmark::State& state) {
+void BM_NormaliseLineBreaks(benchmark::State& state) {
   std::string crlf = TextFile(static_cast<std::size_t>(state.range(0)), kShortLines).text;
   std::string lf;
   for (char c : crlf)
@@ -260,7 +260,7 @@ void BM_NormalizeLineBreaks(benchmark::State& state) {
     state.PauseTiming();
     std::string bytes = source;
     state.ResumeTiming();
-    NormalizeLineBreaks(bytes, none);
+    NormaliseLineBreaks(bytes, none);
     benchmark::DoNotOptimize(bytes.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -290,6 +290,6 @@ BENCHMARK(BM_LoadOfTheTextAlreadyShown)->Arg(10 * kMB)->Unit(benchmark::kMillise
 BENCHMARK(BM_BytesToEditorText)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorTextToBytes)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorTextEquals)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalizeLineBreaks)->ArgsProduct({{10 * kMB}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormaliseLineBreaks)->ArgsProduct({{10 * kMB}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

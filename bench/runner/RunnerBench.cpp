@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-class QuietHost : public RunHost {
+class QuietHost : public runner::RunHost {
 public:
   void ProcessMessages() override { ++passes; }
   void Beep() override {}
@@ -82,7 +82,7 @@ void BM_ChildEndToReturn(benchmark::State& state) {
   QuietHost host;
   std::vector<double> lateness;
   for (auto _ : state) {
-    RunResult result;
+    runner::RunResult result;
     runner::RunProgramAndWaitForRelease(line, host, &result);
     const std::int64_t returned = MonotonicNs();
     const double seconds = static_cast<double>(returned - std::stoll(result.errorTail)) / 1e9;

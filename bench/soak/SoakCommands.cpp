@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "bench/soak/Soak.h"
+#include "tests/common/LongUse.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {

@@ -37,7 +37,7 @@ void Normalise(benchmark::State& state, const LeadByteSet& leads) {
     state.PauseTiming();
     std::string bytes = input;
     state.ResumeTiming();
-    NormalizeLineBreaks(bytes, leads);
+    NormaliseLineBreaks(bytes, leads);
     benchmark::DoNotOptimize(bytes.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string bytes = input;
   const std::size_t count = CountLoneBreaks(bytes, leads);
-  NormalizeLineBreaks(bytes, leads);
+  NormaliseLineBreaks(bytes, leads);
   Check(bytes == Reference(input, leads));
   Check(bytes.size() == input.size() + count);
   Check(NoLoneBreaks(bytes, leads));
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* before = bytes.data();
   const std::string once = bytes;
   Check(CountLoneBreaks(bytes, leads) == 0);
-  NormalizeLineBreaks(bytes, leads);
+  NormaliseLineBreaks(bytes, leads);
   Check(bytes == once && bytes.data() == before);
 
   if (leads.none()) Check(DropCrOfCrLf(bytes) == LfForm(input));

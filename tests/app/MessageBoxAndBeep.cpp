@@ -20,6 +20,7 @@ struct SeenBox {
   bool modal = false, hasIcon = true;
   QStringList buttons;
   bool okIsDefault = false, okIsEscape = false;
+  bool textSelectable = false;
 };
 
 // Looks at the box once it is up, then answers it with `key`.
@@ -38,6 +39,8 @@ void AnswerBox(SeenBox& seen, Qt::Key key) {
     for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
     seen.okIsDefault = box->defaultButton() && box->defaultButton()->text() == "OK";
     seen.okIsEscape = box->escapeButton() && box->escapeButton()->text() == "OK";
+    const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    seen.textSelectable = (box->textInteractionFlags() & selectable) == selectable;
     QTest::keyClick(box, key);
   });
 }
@@ -55,6 +58,7 @@ TEST(MessageBoxAndBeep, TheBoxHasTheTitleAsCaptionOneOkButtonAndNoIcon) {
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(seen.okIsDefault);
     EXPECT_TRUE(seen.okIsEscape);
+    EXPECT_TRUE(seen.textSelectable);
   }
 }
 

@@ -1,129 +1,83 @@
 // The real program, started as a child process on its own display and seen
 // and driven from outside through the window manager, as a person would.
 
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <regex>
+#include <string>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QRect& r, std::ostream* os) {
-  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-}
-QT_END_NAMESPACE
+#include "tests/common/Desktop.h"
 
+namespace e2e {
 namespace {
 
-QString Capture(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  process.waitForFinished(10000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int Number(const QString& text, const QString& label) {
-  const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
-  const auto match = re.match(text);
-  return match.hasMatch() ? match.captured(1).toInt() : -99999;
-}
-
-class TheProgram : public testing::Test {
-protected:
-  void SetUp() override {
-    const QByteArray bin = qgetenv("VEXTREL_BIN_DIR");
-    ASSERT_FALSE(bin.isEmpty()) << "VEXTREL_BIN_DIR is not set";
-    ASSERT_TRUE(work_.isValid());
-    program_.setWorkingDirectory(work_.path());
-    program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(QString::fromLocal8Bit(bin) + QStringLiteral("/vextrel"), {});
-    ASSERT_TRUE(program_.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(window_ = FindWindow()).isEmpty(); }, 10000))
-        << "no window appeared";
-    // Mapped and framed: the window manager has written the frame extents.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Capture("xprop", {"-id", window_, "_NET_FRAME_EXTENTS"}).contains('='); },
-        5000));
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << r.x << "," << r.y << " " << r.width << "x" << r.height;
   }
-
-  void TearDown() override {
-    if (program_.state() != QProcess::NotRunning) {
-      program_.kill();
-      program_.waitForFinished(5000);
-    }
-  }
-
-  QString FindWindow() {
-    return Capture("xdotool", {"search", "--onlyvisible", "--name", "^Vextrel- A TextTo Interface$"})
-        .section('\n', 0, 0)
-        .trimmed();
-  }
-
-  QString Artifacts() const {
-    const QByteArray dir = qgetenv("VEXTREL_ARTIFACTS");
-    const QString path = dir.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dir);
-    QDir().mkpath(path);
-    return path;
-  }
-
-  QTemporaryDir work_;
-  QProcess program_;
-  QString window_;
 };
 
-TEST_F(TheProgram, ShowsItsWindowFramedAtTheStoredPlaceUnderItsName) {
-  const QString props =
-      Capture("xprop", {"-id", window_, "WM_CLASS", "_NET_WM_NAME", "_NET_WM_ICON"});
-  EXPECT_TRUE(props.contains("WM_CLASS(STRING) = \"vextrel\", \"vextrel\"")) << props.toStdString();
-  EXPECT_TRUE(props.contains("_NET_WM_NAME(UTF8_STRING) = \"Vextrel- A TextTo Interface\""))
-      << props.toStdString();
-  EXPECT_TRUE(props.contains("Icon (32 x 32)")) << "no 32 x 32 icon";
-
-  // The outer frame is the client area plus the extents the window manager
-  // reports (left, right, top, bottom). The program fits its client area to
-  // the frame once the window manager has drawn one, so give it that moment.
-  const QRegularExpression extentsRe(
-      QStringLiteral("_NET_FRAME_EXTENTS\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)"));
-  QRect outer;
-  const bool settled = QTest::qWaitFor(
-      [&] {
-        const auto extents =
-            extentsRe.match(Capture("xprop", {"-id", window_, "_NET_FRAME_EXTENTS"}));
-        if (!extents.hasMatch()) return false;
-        const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt();
-        const int top = extents.captured(3).toInt(), bottom = extents.captured(4).toInt();
-        const QString info = Capture("xwininfo", {"-id", window_});
-        outer = QRect(Number(info, "Absolute upper-left X") - left,
-                      Number(info, "Absolute upper-left Y") - top,
-                      Number(info, "Width") + left + right, Number(info, "Height") + top + bottom);
-        return outer == QRect(383, 223, 436, 541);
-      },
-      5000);
-  EXPECT_TRUE(settled);
-  EXPECT_EQ(outer, QRect(383, 223, 436, 541));
-
-  const QString shot = Artifacts() + QStringLiteral("/window.png");
-  Capture("import", {"-window", "root", "-crop",
-                 QStringLiteral("436x541+383+223"), "+repage", shot});
-  EXPECT_TRUE(QFileInfo(shot).size() > 0) << "no screenshot at " << shot.toStdString();
+int Number(const std::string& text, const std::string& label) {
+  const std::regex re(label + ":\\s*(-?\\d+)");
+  std::smatch match;
+  return std::regex_search(text, match, re) ? std::stoi(match[1]) : -99999;
 }
 
-TEST_F(TheProgram, TakesTypingAndEndsWithCodeZeroWhenClosedWithText) {
-  Capture("xdotool", {"windowactivate", "--sync", window_});
-  Capture("xdotool", {"type", "--delay", "20", "some text"});
-  Capture("xdotool", {"key", "Return", "Tab"});
-  Capture("xdotool", {"type", "--delay", "20", "x"});
-  QTest::qWait(200);
+// The window's outer frame: the client area plus the extents the window
+// manager reports (left, right, top, bottom).
+std::optional<Rect> OuterFrame(const std::string& window) {
+  static const std::regex extentsRe(R"(_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+))");
+  const std::string extents = Capture({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+  std::smatch m;
+  if (!std::regex_search(extents, m, extentsRe)) return std::nullopt;
+  const int left = std::stoi(m[1]), right = std::stoi(m[2]), top = std::stoi(m[3]), bottom = std::stoi(m[4]);
+  const std::string info = Capture({"xwininfo", "-id", window});
+  return Rect{Number(info, "Absolute upper-left X") - left, Number(info, "Absolute upper-left Y") - top,
+              Number(info, "Width") + left + right, Number(info, "Height") + top + bottom};
+}
+
+fs::path Artifacts() {
+  const char* dir = std::getenv("VEXTREL_ARTIFACTS");
+  const fs::path path = dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::current_path();
+  fs::create_directories(path);
+  return path;
+}
+
+TEST(TheProgram, ShowsItsWindowFramedAtTheStoredPlaceUnderItsName) {
+  TempFolder work;
+  Desktop desktop(work.Path());
+  const std::string props = Capture({"xprop", "-id", desktop.Window(), "WM_CLASS", "_NET_WM_NAME", "_NET_WM_ICON"});
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"vextrel\", \"vextrel\""), std::string::npos) << props;
+  EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Vextrel- A TextTo Interface\""), std::string::npos) << props;
+  EXPECT_NE(props.find("Icon (32 x 32)"), std::string::npos) << "no 32 x 32 icon";
+
+  // The program fits its client area to the frame once the window manager
+  // has drawn one, so give it that moment.
+  const Rect stored{383, 223, 436, 541};
+  std::optional<Rect> outer;
+  EXPECT_TRUE(WaitUntil([&] { return (outer = OuterFrame(desktop.Window())) == stored; }, 5s));
+  EXPECT_EQ(outer.value_or(Rect{}), stored);
+
+  const fs::path shot = Artifacts() / "window.png";
+  Capture({"import", "-window", "root", "-crop", "436x541+383+223", "+repage", shot.string()});
+  std::error_code error;
+  EXPECT_GT(fs::file_size(shot, error), 0u) << "no screenshot at " << shot;
+}
+
+TEST(TheProgram, TakesTypingAndEndsWithCodeZeroWhenClosedWithText) {
+  TempFolder work;
+  Desktop desktop(work.Path());
+  desktop.TypeText("some text");
+  desktop.PressInEditor({"Return", "Tab", "x"});
   // Alt+F4 asks the window manager to close the window, as a person would.
-  Capture("xdotool", {"key", "alt+F4"});
-  ASSERT_TRUE(program_.waitForFinished(5000)) << "still running after the close";
-  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program_.exitCode(), 0);
-  EXPECT_TRUE(QDir(work_.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
-      << "the program must store nothing";
+  EXPECT_EQ(desktop.Close(5s), 0) << "still running after the close, or ended badly";
+  EXPECT_TRUE(fs::is_empty(work.Path())) << "the program must store nothing";
 }
 
-} // namespace
+}  // namespace
+}  // namespace e2e

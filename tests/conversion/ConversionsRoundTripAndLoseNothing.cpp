@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Stands in for the window: counts what the user would have seen.
-struct QuietHost : RunHost {
+struct QuietHost : runner::RunHost {
   int beeps = 0;
   std::vector<std::string> messages;
   void ProcessMessages() override {}
@@ -52,7 +52,7 @@ public:
   static void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
 
   RunTool Runner() {
-    return [this](const std::string& commandLine, RunResult* result) {
+    return [this](const std::string& commandLine, runner::RunResult* result) {
       return runner::RunProgramAndWaitForRelease(commandLine, host_, result);
     };
   }
@@ -229,13 +229,13 @@ TEST_F(Conversions, ADamagedDisguisedTextIsReportedNotDecoded) {
 
 TEST(FolderLockTest, ASecondHolderInTheSameFolderIsRefused) {
   FolderLock first;
-  EXPECT_TRUE(first.Held());
+  EXPECT_FALSE(first.Refused());
   {
     FolderLock second;
-    EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(second.Refused());
   }
   FolderLock third;
-  EXPECT_FALSE(third.Held());
+  EXPECT_TRUE(third.Refused());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Desktop.h"
+#include "tests/common/Desktop.h"
 
 namespace e2e {
 namespace {
@@ -37,7 +37,7 @@ class Failures : public testing::TestWithParam<Failure> {};
 
 TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   const Failure& failure = GetParam();
-  TempFolder work("e2e-work");
+  TempFolder work;
   ToolBench bench;
   Desktop desktop(failure.setUp(work.Path(), bench));
   desktop.SetText(kText);
@@ -107,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Cannot create file Z.txt"}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
+
+// A person reporting a failure pastes the message: its text can be selected
+// with the keys or the mouse and copied, whole and exact.
+TEST(Messages, TheTextOfAMessageCanBeSelectedWithKeysOrMouseAndCopied) {
+  TempFolder work;
+  fs::create_directory(work.Path() / "Z.txt");
+  Desktop desktop(work.Path());
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  const std::string message =
+      "The text could not be disguised.\n\nCannot create file Z.txt\n\nThe text is as it was.";
+  EXPECT_EQ(desktop.WaitForMessage().value_or("nothing copied with the keys"), message);
+  EXPECT_EQ(desktop.CopyMessageWithTheMouse().value_or("nothing copied with the mouse"), message);
+  ASSERT_TRUE(desktop.DismissMessage());
+  EXPECT_EQ(desktop.Close(), 0);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "Desktop.h"
+#include "tests/common/Desktop.h"
 
 namespace e2e {
 namespace {
@@ -31,7 +31,7 @@ TEST_P(WorkingFolderFaults, TheSaveFailsAndTheTextStays) {
   int status = 0;
   Capture({"unshare", "-m", "true"}, &status);
   if (status != 0) GTEST_SKIP() << "mount namespaces are not permitted here (needs root)";
-  TempFolder work("e2e-work");
+  TempFolder work;
   const std::string dir = work.Path().string();
   Desktop desktop(LaunchOptions{
       work.Path(), ProgramUnderTest(), {},
@@ -85,8 +85,8 @@ protected:
   bool Started() { return WaitUntil([&] { return fs::exists(control_.Path() / "started"); }, 30s); }
   void Release() { std::ofstream(control_.Path() / "go") << ""; }
 
-  TempFolder work_{"e2e-work"};
-  TempFolder control_{"e2e-control"};
+  TempFolder work_;
+  TempFolder control_;
   ToolBench bench_;
 };
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "Desktop.h"
+#include "tests/common/Desktop.h"
 
 namespace e2e {
 namespace {
@@ -45,7 +45,7 @@ class RoundTrip : public testing::TestWithParam<Sample> {};
 
 TEST_P(RoundTrip, EncodeShowsProseAndDecodeGivesTheTextBack) {
   const std::string& text = GetParam().text;
-  TempFolder work("e2e-work");
+  TempFolder work;
   Desktop desktop(work.Path());
   desktop.SetText(text);
   ASSERT_EQ(desktop.Text(), text) << "the editor did not take the text";

@@ -114,6 +114,19 @@ TEST(BytesThroughTheEditor, EveryCharacterOfTheBasicPlaneAndBeyond) {
 
 TEST(BytesThroughTheEditor, LoneBreaksComeBackAsCrLf) {
   EXPECT_EQ(ThroughEditor("a\rb\nc\n\rd"), "a\r\nb\r\nc\r\n\r\nd");
+  const std::string run(37, 'a');
+  EXPECT_EQ(ThroughEditor(run + "\r" + run + "\n" + run), run + "\r\n" + run + "\r\n" + run);
+}
+
+// Long runs of plain ASCII are taken in blocks: a break or any other byte
+// must be seen wherever it falls in a block.
+TEST(BytesThroughTheEditor, LongPlainRunsWithABreakOrAnotherByteAnywhere) {
+  for (const std::string special : {"\r\n", "\xC3\xA9", "\xE9", "\t", "\x7F"}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      const std::string bytes = std::string(at, 'a') + special + std::string(40 - at, 'b') + special;
+      EXPECT_EQ(ThroughEditor(bytes), bytes) << testing::PrintToString(special) << " at " << at;
+    }
+  }
 }
 
 TEST(EditorText, ShowsValidUtf8AsCharactersAndStrayBytesAsEscapes) {

@@ -2,16 +2,15 @@
 // and real files in a fresh temporary folder.
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
-#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 
 #include "platform/EditorText.h"
 #include "platform/Memo.h"
+#include "tests/common/TempFolder.h"
 #include "tests/platform/QtTestApp.h"
 #include "tests/text/Printable.h"
 #include "text/Exceptions.h"
@@ -21,24 +20,13 @@ namespace {
 
 class MemoLines : public testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
-
-  void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Path(const char* name) const { return dir_ / name; }
 
   std::string Text() const { return memo_.Lines->Buffer().Text(); }
   void SetText(const std::string& bytes) { memo_.setPlainText(BytesToEditorText(bytes)); }
 
   QApplication& app_ = TestApp();  // before any widget
-  QTemporaryDir dir_;
+  TempFolder dir_;
   TMemo memo_;
 };
 
@@ -70,19 +58,19 @@ TEST_F(MemoLines, DeleteRemovesTheFirstLineAndOneBreak) {
 
 TEST_F(MemoLines, SaveWritesExactlyTheEditorBytes) {
   const std::string path = Path("Z.txt");
-  Write(path, "a much longer earlier content");
+  WriteBytes(path, "a much longer earlier content");
   const std::string text = "a\r\nb \xC2\xA0 \xE9\xF0\x9F\x98\x80";
   SetText(text);
   memo_.Lines->SaveToFile(path);
-  EXPECT_EQ(Read(path), text);
+  EXPECT_EQ(ReadBytes(path), text);
   SetText("");
   memo_.Lines->SaveToFile(path);
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(ReadBytes(path), "");
 }
 
 TEST_F(MemoLines, LoadNormalisesBreaksAndStopsAtNul) {
   const std::string path = Path("Z1.txt");
-  Write(path, std::string("a\nb\rc\r\nd\n\re\xE9") + std::string("\0tail", 5));
+  WriteBytes(path, std::string("a\nb\rc\r\nd\n\re\xE9") + std::string("\0tail", 5));
   SetText("old text");
   memo_.Lines->LoadFromFile(path);
   EXPECT_EQ(Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\xE9");
@@ -111,7 +99,7 @@ TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
   ASSERT_GT(scroll, 0);
 
   const std::string path = Path("same.txt");
-  Write(path, text);
+  WriteBytes(path, text);
   memo_.Lines->LoadFromFile(path);
 
   EXPECT_EQ(memo_.textCursor().anchor(), 1500);
@@ -121,8 +109,9 @@ TEST_F(MemoLines, LoadOfEqualTextLeavesCaretSelectionAndScrollAlone) {
 }
 
 // The load tells an equal text from a different one without reading the
-// editor back as bytes: texts that differ only at their end, or that the
-// editor holds in a form of its own, must still be told right.
+// editor back as bytes (or from the bytes it has read already): texts that
+// differ only at their end, or that the editor holds in a form of its own,
+// must still be told right.
 TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
   struct Row {
     const char16_t* editor;
@@ -142,46 +131,98 @@ TEST_F(MemoLines, LoadReplacesTheTextOnlyWhenItsBytesDiffer) {
            Row{u"ab\u2029c", "a\r\nbc", true},
            Row{u"\u20ac\u20ac", "\xE2\x82\xAC\xE2\x82\xAC", false},
        }) {
-    const QString before = QString::fromUtf16(row.editor);
-    memo_.setPlainText(before);
-    int changes = 0;
-    const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
-                                          [&] { ++changes; });
-    const std::string path = Path("Z1.txt");
-    Write(path, row.file);
-    memo_.Lines->LoadFromFile(path);
-    QObject::disconnect(counter);
-    EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file);
-    if (row.replaced) EXPECT_EQ(Text(), row.file) << Printable(row.file);
-    else EXPECT_EQ(memo_.document()->toRawText(), before) << Printable(row.file);
+    // Whether or not the line view has read the editor's bytes already.
+    for (const bool bytesRead : {false, true}) {
+      const QString before = QString::fromUtf16(row.editor);
+      memo_.setPlainText(before);
+      if (bytesRead) (void)Text();
+      int changes = 0;
+      const auto counter = QObject::connect(memo_.document(), &QTextDocument::contentsChanged,
+                                            [&] { ++changes; });
+      const std::string path = Path("Z1.txt");
+      WriteBytes(path, row.file);
+      memo_.Lines->LoadFromFile(path);
+      QObject::disconnect(counter);
+      EXPECT_EQ(changes > 0, row.replaced) << Printable(row.file) << " " << bytesRead;
+      if (row.replaced) EXPECT_EQ(Text(), row.file) << Printable(row.file);
+      else EXPECT_EQ(memo_.document()->toRawText(), before) << Printable(row.file);
+    }
   }
 }
 
 // With a double-byte code page an LF after a lead byte stays alone, which
 // the editor shows as the full break it already holds there.
+// Whether or not the line view has read the editor's bytes already.
 TEST_F(MemoLines, LoadOfALoneBreakTheEditorAlreadyShowsChangesNothing) {
-  struct LeadBytesFor0xA4 {
-    LeadByteSet saved = CurrentLeadBytes();
-    LeadBytesFor0xA4() { SetCurrentLeadBytes(LeadByteSet().set(0xA4)); }
-    ~LeadBytesFor0xA4() { SetCurrentLeadBytes(saved); }
-  } doubleByteCodePage;
-  SetText("\xA4\r\nx");
-  int changes = 0;
-  QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
   const std::string path = Path("Z1.txt");
-  Write(path, "\xA4\nx");
-  memo_.Lines->LoadFromFile(path);
-  EXPECT_EQ(changes, 0);
-  EXPECT_EQ(Text(), "\xA4\r\nx");
+  WriteBytes(path, "\xA4\nx");
+  for (const bool bytesRead : {false, true}) {
+    SetText("\xA4\r\nx");
+    if (bytesRead) (void)Text();
+    int changes = 0;
+    const auto counter =
+        QObject::connect(memo_.document(), &QTextDocument::contentsChanged, [&] { ++changes; });
+    memo_.Lines->LoadFromFile(path, LeadByteSet().set(0xA4));
+    QObject::disconnect(counter);
+    EXPECT_EQ(changes, 0) << bytesRead;
+    EXPECT_EQ(Text(), "\xA4\r\nx") << bytesRead;
+  }
 }
 
 TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
   SetText("kept");
   const std::string path = Path("big.txt");
-  Write(path, std::string(kMemoCapacity + 1, 'x'));
+  WriteBytes(path, std::string(kMemoCapacity + 1, 'x'));
   EXPECT_THROW(memo_.Lines->LoadFromFile(path), EInvalidOperation);
   EXPECT_EQ(Text(), "kept");
   EXPECT_TRUE(memo_.updatesEnabled());
+}
+
+// The line view keeps the document's bytes between calls: whatever changed
+// the document last, the text it gives is what the editor reads back now.
+TEST_F(MemoLines, TheTextIsWhatTheEditorHoldsAfterEveryKindOfChange) {
+  struct Row {
+    const char* name;
+    const char16_t* editor;
+    std::function<void(TMemo&)> change;
+  };
+  const auto setText = [](std::string bytes) {
+    return [bytes](TMemo& memo) { memo.Lines->Buffer().SetText(bytes); };
+  };
+  const auto type = [](const char* keys) {
+    return [keys](TMemo& memo) {
+      memo.setFocus();
+      QTest::keyClicks(&memo, keys);
+    };
+  };
+  for (const Row& row : {
+           Row{"lone CR set", u"abc", setText("a\rb")},
+           Row{"lone LF set", u"abc", setText("a\nb\r\r\nc")},
+           Row{"line with a lone CR put in front", u"abc", [](TMemo& m) { m.Lines->Insert(0, "x\r"); }},
+           Row{"line put in front of a lone LF", u"abc", [](TMemo& m) {
+                 m.Lines->Buffer().SetText("\nabc");
+                 m.Lines->Insert(0, "BEGIN");
+               }},
+           Row{"first line ended by a line separator taken away", u"a\u2028b\u2029c",
+               [](TMemo& m) { m.Lines->Delete(0); }},
+           Row{"first line with a stray surrogate taken away", u"a\xD800\u2029c",
+               [](TMemo& m) { m.Lines->Delete(0); }},
+           Row{"typing after a line put in front", u"abc", [type](TMemo& m) {
+                 m.Lines->Insert(0, "BEGIN");
+                 type("xyz")(m);
+               }},
+           Row{"undo after typing", u"abc", [&](TMemo& m) {
+                 m.setFocus();
+                 QTest::keyClicks(&m, "q");
+                 (void)m.Lines->Buffer().Text();
+                 m.undo();
+               }},
+       }) {
+    memo_.setPlainText(QString::fromUtf16(row.editor));
+    (void)Text();  // the bytes are known before the change
+    row.change(memo_);
+    EXPECT_EQ(Text(), EditorTextToBytes(memo_.document()->toRawText())) << row.name;
+  }
 }
 
 TEST_F(MemoLines, LineEditsStayOutOfUndoWhileTypingIsUndoable) {

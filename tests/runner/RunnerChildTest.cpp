@@ -52,7 +52,7 @@ TEST_F(RunnerChild, ChildHoldsOnlyDevNullInAndOutAndThePipeForErrors) {
   const int cloexec = open("/dev/zero", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(plain, 3);
   RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("list-fds"), host, &result));
   close(plain);
   close(cloexec);
@@ -77,7 +77,7 @@ TEST_F(RunnerChild, ProgramThatCannotStartIsReportedOnceThenFalse) {
         "\"" + (folder_ / "missing").string() + "\"", std::string("  "), std::string()}) {
     SCOPED_TRACE(line);
     RecordingHost host;
-    RunResult result;
+    runner::RunResult result;
     result.started = true;
     EXPECT_FALSE(RunProgramAndWaitForRelease(line, host, &result));
     EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line}));
@@ -110,7 +110,7 @@ TEST_F(RunnerChild, ProgramIsFoundOnPath) {
 
 TEST_F(RunnerChild, ResultTellsHowTheChildEndedAndTrueWhateverTheStatus) {
   RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("exit-three"), host, &result));
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitStatus, 3);
@@ -136,7 +136,7 @@ TEST_F(RunnerChild, ResultTellsHowTheChildEndedAndTrueWhateverTheStatus) {
 TEST_F(RunnerChild, ChattyChildDoesNotBlockAndOnlyItsLastBytesAreKept) {
   const long total = 5L << 20;  // far beyond a pipe's 64 KiB
   RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("chatter", std::to_string(total)), host, &result));
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected;

@@ -12,17 +12,17 @@ using runner_test::HelperLine;
 class RunnerResources : public runner_test::InTempFolder {};
 
 TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
-  const int fdsBefore = runner_test::CountOpenDescriptors();
+  const int fdsBefore = OpenDescriptorCount();
   ASSERT_TRUE(runner_test::HasNoChildren());
   runner_test::RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   for (int i = 0; i < 300; ++i) {
     ASSERT_TRUE(RunProgramAndWaitForRelease(HelperLine(i % 2 ? "exit-three" : "exit-now"), host, &result));
     if (i % 10 == 0) {
       ASSERT_FALSE(RunProgramAndWaitForRelease(HelperLine("no-such-helper"), host));
     }
   }
-  EXPECT_EQ(runner_test::CountOpenDescriptors(), fdsBefore);
+  EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
   EXPECT_TRUE(runner_test::HasNoChildren());
 }
 

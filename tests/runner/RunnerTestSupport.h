@@ -1,13 +1,12 @@
 #pragma once
 // What the runner's tests share: a host that records what the runner asks of
-// it, a fresh current folder per test, and the helper programs.
+// it, a fresh current folder per test, and the helper programs. Folders and
+// counts come from the support every test shares (tests/common).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,12 @@
 #include <vector>
 
 #include "runner/RunHost.h"
+#include "runner/RunResult.h"
+#include "tests/common/ProcessCounts.h"
+#include "tests/common/TempFolder.h"
+
+// The runner's tests name its result type as the runner's own code does.
+using runner::RunResult;
 
 namespace runner_test {
 
@@ -29,7 +34,7 @@ inline std::int64_t MonotonicNs() {
 }
 
 // Records every call, in order: "events", "beep", or "message:" + text.
-class RecordingHost : public RunHost {
+class RecordingHost : public runner::RunHost {
 public:
   void ProcessMessages() override {
     calls.push_back("events");
@@ -56,16 +61,9 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline int CountOpenDescriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
-// True when we have no child at all, running or zombie.
-inline bool HasNoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+// The shared counts under the names the runner's tests have used.
+inline int CountOpenDescriptors() { return OpenDescriptorCount(); }
+using ::HasNoChildren;
 
 // Each test runs in a fresh temporary folder as its current folder, with PATH
 // put back afterwards.
@@ -74,9 +72,8 @@ protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     if (const char* path = std::getenv("PATH")) savedPath_ = path;
-    char pattern[] = "/tmp/vextrel-runner-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    temp_.emplace();
+    folder_ = temp_->Path();
     std::filesystem::current_path(folder_);
   }
   void TearDown() override {
@@ -86,12 +83,13 @@ protected:
     } else {
       unsetenv("PATH");
     }
-    std::filesystem::remove_all(folder_);
+    temp_.reset();
   }
 
   std::filesystem::path folder_;
 
 private:
+  std::optional<TempFolder> temp_;
   std::filesystem::path previous_;
   std::optional<std::string> savedPath_;
 };

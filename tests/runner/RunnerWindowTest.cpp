@@ -85,7 +85,7 @@ TEST_F(RunnerWindow, WindowRepaintsAndTakesTypingWhileAToolRuns) {
   });
 
   const std::int64_t startNs = MonotonicNs();
-  RunResult result;
+  runner::RunResult result;
   ASSERT_TRUE(Form1->RunProgramAndWaitForRelease(HelperLine("sleep-ms", "1200"), &result));
   const std::int64_t childEndNs = std::stoll(result.errorTail);
 

@@ -2,14 +2,14 @@
 // gives the text back, and the program ends up holding the descriptors,
 // children and memory it held after the first few commands.
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/Unit1.h"
-#include "bench/soak/Soak.h"
+#include "tests/common/TempFolder.h"
+#include "tests/common/LongUse.h"
 #include "tests/app/WindowTestApp.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,10 +27,9 @@ TEST(LongUse, TwoHundredCommandsLeaveNoDescriptorChildOrMemoryBehind) {
   ASSERT_NE(bin, nullptr) << "VEXTREL_BIN_DIR must name the folder holding the tools";
   soak::FindToolsIn(bin);
   TestApplication();
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
+  TempFolder folder;
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path().toStdString());
+  std::filesystem::current_path(folder.Path());
 
   TForm1 form;
   form.show();
@@ -56,7 +55,7 @@ TEST(LongUse, TwoHundredCommandsLeaveNoDescriptorChildOrMemoryBehind) {
                                                         << early.residentKiB << ", after 200: "
                                                         << late.residentKiB;
 #endif
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path().toStdString())) << "work files left behind";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "work files left behind";
 }
 
 }  // namespace

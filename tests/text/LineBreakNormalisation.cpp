@@ -58,7 +58,7 @@ TEST(NormalisingLineBreaks, TurnsEveryLoneCrAndLfIntoCrLf) {
       const std::string& expected = lead ? c.withLeadBytes : c.withoutLeadBytes;
       std::string bytes = c.input;
       EXPECT_EQ(CountLoneBreaks(bytes, set), expected.size() - c.input.size());
-      NormalizeLineBreaks(bytes, set);
+      NormaliseLineBreaks(bytes, set);
       EXPECT_EQ(Printable(bytes), Printable(expected));
     }
   }
@@ -72,7 +72,7 @@ TEST(NormalisingLineBreaks, LeavesTextWithOnlyCrLfInPlace) {
     const LeadByteSet set = lead ? DoubleByteLeads() : LeadByteSet{};
     const std::string before = bytes;
     const char* data = bytes.data();
-    NormalizeLineBreaks(bytes, set);
+    NormaliseLineBreaks(bytes, set);
     EXPECT_EQ(bytes, before);
     EXPECT_EQ(bytes.data(), data) << "the text was copied although nothing changed";
   }
@@ -91,7 +91,7 @@ TEST(NormalisingLineBreaks, TreatsBreaksAlikeAtEveryPositionOfALongText) {
       std::string expected(200, 'x');
       expected.replace(at, in.size(), out);
       EXPECT_EQ(CountLoneBreaks(bytes, {}), expected.size() - bytes.size());
-      NormalizeLineBreaks(bytes, {});
+      NormaliseLineBreaks(bytes, {});
       ASSERT_EQ(Printable(bytes), Printable(expected));
     }
   }

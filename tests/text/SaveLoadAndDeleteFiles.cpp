@@ -1,6 +1,5 @@
 // Saving, loading and deleting work files on real files in a fresh folder.
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "ExpectException.h"
+#include "../common/ProcessCounts.h"
 #include "../common/TempFolder.h"
 #include "text/Exceptions.h"
 #include "text/Strings.h"
@@ -38,9 +38,9 @@ public:
     if (outOfMemory) throw std::bad_alloc();
     return text_;
   }
-  void SetText(std::string_view bytes) override {
+  void SetText(std::string bytes) override {
     if (bytes.size() > capacity_) throw EInvalidOperation();
-    text_.assign(bytes);
+    text_ = std::move(bytes);
     ++setTextCalls;
   }
   void BeginUpdate() override { ++beginUpdates; }
@@ -55,14 +55,6 @@ private:
   std::string text_;
   std::size_t capacity_;
 };
-
-int OpenDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-  closedir(dir);
-  return count;
-}
 
 class WorkFiles : public ::testing::Test {
 protected:
@@ -213,7 +205,7 @@ TEST_F(WorkFiles, NoMemoryForACopyOfTheTextRaisesEOutOfMemory) {
 }
 
 TEST_F(WorkFiles, NoOperationLeavesAFileOpen) {
-  const int before = OpenDescriptors();
+  const int before = OpenDescriptorCount();
   RecordingBuffer buffer("text", 6);
   TStrings lines(buffer);
   lines.SaveToFile(file);
@@ -223,7 +215,7 @@ TEST_F(WorkFiles, NoOperationLeavesAFileOpen) {
   fs::create_directory(folder / "dir");
   EXPECT_THROW(lines.SaveToFile(folder / "dir"), EFCreateError);
   EXPECT_THROW(lines.LoadFromFile(folder / "dir"), EFOpenError);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(WorkFiles, DeleteFileSaysWhetherTheFileIsGone) {

@@ -4,7 +4,7 @@
 // The names are relative: they live in the current working directory, where
 // the tools run too.
 
-namespace tools {
+namespace toolcalls {
 
 // Work files.
 inline constexpr const char* kPlainText = "Z.txt";      // the editor text, saved for the first tool
@@ -23,4 +23,4 @@ inline constexpr const char* kUudecodeCommand = "\"uudecode.com\" -o Z1.UUE";
 // The line the encode command puts in front of the text, which decoding removes.
 inline constexpr const char* kMarkerLine = "BEGIN";
 
-}  // namespace tools
+}  // namespace toolcalls

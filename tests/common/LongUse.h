@@ -2,9 +2,8 @@
 // Long use of the real main window in one process: encode and decode clicks
 // in turn over the same text, with the process's open descriptors, children
 // and resident memory read from /proc between them. Shared by the soak
-// program (run by hand, prints figures) and the soak test (pass or fail).
+// test (pass or fail) and the soak benchmark (run by hand, prints figures).
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "tests/common/ProcessCounts.h"
 
 namespace soak {
 
@@ -29,37 +29,6 @@ struct Sample {
   long residentKiB = 0;
   double seconds = 0;
 };
-
-// Entries of a /proc listing, not counting "." and "..".
-inline int CountEntries(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") ++count;
-  }
-  closedir(dir);
-  return count;
-}
-
-// Open descriptors, without the one the listing itself holds open.
-inline int OpenDescriptors() { return CountEntries("/proc/self/fd") - 1; }
-
-// Every child of every thread, reaped or not: a zombie still counts.
-inline int ChildProcesses() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  while (const dirent* task = readdir(tasks)) {
-    const std::string name = task->d_name;
-    if (name == "." || name == "..") continue;
-    std::ifstream children("/proc/self/task/" + name + "/children");
-    for (long pid = 0; children >> pid;) ++count;
-  }
-  closedir(tasks);
-  return count;
-}
 
 inline long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -134,8 +103,8 @@ public:
         if (at != command) continue;
         Sample s;
         s.command = command;
-        s.descriptors = OpenDescriptors();
-        s.children = ChildProcesses();
+        s.descriptors = OpenDescriptorCount();
+        s.children = ChildProcessCount();
         s.residentKiB = ResidentKiB();
         s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         sample(s);

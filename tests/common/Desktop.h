@@ -2,8 +2,10 @@
 // Drives the real vextrel program from outside, as a person at the desktop
 // would: start it in a folder, type or paste into its editor, click its
 // buttons, read its editor and its message boxes through the clipboard, and
-// close it. Needs an X display with a window manager (tests/x11-session gives
-// one) and xdotool, xclip and ImageMagick's import.
+// close it. The one place that knows the window's title and where its
+// controls are: the window tests, the end-to-end tests and the demo all go
+// through it. Needs an X display with a window manager (tests/x11-session
+// gives one) and xdotool, xclip and ImageMagick's import.
 //
 // The program under test is $VEXTREL_PROGRAM when set, else
 // $VEXTREL_BIN_DIR/vextrel, so the same tests can check an installed copy:
@@ -19,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/common/TempFolder.h"
 
 namespace e2e {
 
@@ -38,19 +42,6 @@ std::string Capture(const std::vector<std::string>& argv, int* status, std::chro
 
 // Polls `done` until it holds or `limit` has passed. True when it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-  explicit TempFolder(const std::string& purpose);
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
 
 // The work files the program and its tools exchange data through.
 const std::vector<std::string>& WorkFileNames();
@@ -100,10 +91,17 @@ public:
 
   // The message box shown by this program, if one is up now.
   std::optional<std::string> MessageBoxWindow();
-  // Waits for a message box and returns its whole text.
+  // Waits for a message box and returns its whole text, selected with the
+  // keys (Tab to the text, Ctrl+A) and copied with Ctrl+C.
   std::optional<std::string> WaitForMessage(std::chrono::milliseconds limit = 120s);
+  // The text of the message box that is up, selected by dragging the mouse
+  // across it and copied with Ctrl+C.
+  std::optional<std::string> CopyMessageWithTheMouse();
   // Presses Enter on the box and waits until it has gone.
   bool DismissMessage();
+
+  // Saves a picture of the window, the mouse pointer off it, as `png`.
+  void Screenshot(const fs::path& png);
 
   // Alt+F4 on the window; the exit status once the program has ended, or
   // nothing if it is still running after `limit`.
@@ -119,7 +117,7 @@ private:
                                         std::chrono::milliseconds limit);
 
   LaunchOptions options_;
-  TempFolder scratch_{"e2e-driver"};
+  TempFolder scratch_;
   pid_t pid_ = -1;
   std::optional<int> exit_;
   std::string window_;
@@ -140,7 +138,7 @@ public:
   static std::string BarePath();
 
 private:
-  TempFolder folder_{"e2e-bin"};
+  TempFolder folder_;
   fs::path program_;
 };
 

@@ -1,4 +1,4 @@
-#include "Desktop.h"
+#include "tests/common/Desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +28,8 @@ constexpr int kButtonY = 12;
 constexpr int kVextrelX = 8 + 97 / 2;
 constexpr int kUnVextrelX = 120 + 97 / 2;
 constexpr int kEditorX = 200, kEditorY = 250;
+// Where a message box's text begins, inside the box.
+constexpr int kMessageTextX = 34, kMessageTextY = 12;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -125,17 +127,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
 }
 
-TempFolder::TempFolder(const std::string& purpose) {
-  std::string pattern = (fs::temp_directory_path() / ("vextrel-" + purpose + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 const std::vector<std::string>& WorkFileNames() {
   static const std::vector<std::string> names{"Z.txt", "Z.UUE", "Z1.txt", "Z1.UUE", "TEXTO.OUT"};
   return names;
@@ -151,15 +142,8 @@ std::vector<std::string> WorkFilesIn(const fs::path& folder) {
 }
 
 Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
-  // Qt shows a message box's text as a label that cannot be selected on
-  // this platform; this style lets a person (and the test) copy it.
-  const fs::path style = scratch_.Path() / "selectable-messages.qss";
-  std::ofstream(style) << "QMessageBox { messagebox-text-interaction-flags: 11; }\n";
-
   std::vector<std::string> words = options_.wrapper;
   words.push_back(options_.program.string());
-  words.push_back("-stylesheet");
-  words.push_back(style.string());
 
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
@@ -364,12 +348,43 @@ std::optional<std::string> Desktop::WaitForMessage(std::chrono::milliseconds lim
   return text;
 }
 
+std::optional<std::string> Desktop::CopyMessageWithTheMouse() {
+  const auto box = MessageBoxWindow();
+  if (!box) return std::nullopt;
+  Activate(*box);
+  // From the first letter of the text (where the box's layout puts it) to
+  // past its last, above the OK button.
+  std::istringstream geometry(Capture({"xdotool", "getwindowgeometry", "--shell", *box}));
+  int width = 0, height = 0;
+  for (std::string line; std::getline(geometry, line);) {
+    if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+    if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+  }
+  const std::string mark = "\x01not copied " + std::to_string(++copies_);
+  SetClipboard(mark);
+  Capture({"xdotool", "mousemove", "--window", *box, std::to_string(kMessageTextX), std::to_string(kMessageTextY),
+           "mousedown", "1", "mousemove", "--window", *box, std::to_string(width / 2), std::to_string(height / 3),
+           "mousemove", "--window", *box, std::to_string(width - 8), std::to_string(height - 50), "mouseup", "1"});
+  Capture({"xdotool", "key", "--clearmodifiers", "ctrl+c"});
+  std::string text;
+  if (!WaitUntil([&] { return (text = Capture({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"})) != mark; },
+                 10s))
+    return std::nullopt;
+  return text;
+}
+
 bool Desktop::DismissMessage() {
   const auto box = MessageBoxWindow();
   if (!box) return false;
   Activate(*box);
   Capture({"xdotool", "key", "Return"});
   return WaitUntil([&] { return !MessageBoxWindow(); }, 10s);
+}
+
+void Desktop::Screenshot(const fs::path& png) {
+  // Above the window, so no pointer or hover shows in the picture.
+  Capture({"xdotool", "mousemove", "--window", window_, "300", "-40"});
+  Capture({"import", "-window", window_, png.string()});
 }
 
 std::optional<int> Desktop::Close(std::chrono::milliseconds limit) {
