@@ -13,7 +13,7 @@ class RunnerResources : public runner_test::InTempFolder {};
 
 TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
   const int fdsBefore = OpenDescriptorCount();
-  ASSERT_TRUE(runner_test::HasNoChildren());
+  ASSERT_TRUE(HasNoChildren());
   runner_test::RecordingHost host;
   runner::RunResult result;
   for (int i = 0; i < 300; ++i) {
@@ -23,7 +23,7 @@ TEST_F(RunnerResources, HundredsOfCallsLeaveNoDescriptorAndNoChild) {
     }
   }
   EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
-  EXPECT_TRUE(runner_test::HasNoChildren());
+  EXPECT_TRUE(HasNoChildren());
 }
 
 }  // namespace

@@ -22,9 +22,6 @@
 #include "tests/common/ProcessCounts.h"
 #include "tests/common/TempFolder.h"
 
-// The runner's tests name its result type as the runner's own code does.
-using runner::RunResult;
-
 namespace runner_test {
 
 inline std::int64_t MonotonicNs() {
@@ -60,10 +57,6 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// The shared counts under the names the runner's tests have used.
-inline int CountOpenDescriptors() { return OpenDescriptorCount(); }
-using ::HasNoChildren;
 
 // Each test runs in a fresh temporary folder as its current folder, with PATH
 // put back afterwards.

@@ -34,7 +34,7 @@ TEST_F(RunnerWait, EventsFlowWhileTheChildRunsAndTheCallEndsWithTheChild) {
   // measured by the runner benchmark.
   const std::int64_t startNs = MonotonicNs();
   RecordingHost host;
-  RunResult result;
+  runner::RunResult result;
   ASSERT_TRUE(RunProgramAndWaitForRelease(HelperLine("sleep-ms", "1050"), host, &result));
   const std::int64_t returnedNs = MonotonicNs();
   const std::int64_t childEndNs = std::stoll(result.errorTail);
@@ -59,29 +59,29 @@ TEST_F(RunnerWait, CallNestedInAnEventPassWaitsForItsOwnChildOnly) {
   // As when a button click during a wait runs a command of its own.
   RecordingHost outerHost;
   RecordingHost innerHost;
-  RunResult inner;
+  runner::RunResult inner;
   bool innerStarted = false;
   outerHost.onPass = [&] {
     if (outerHost.passTimesNs.size() == 1) {
       innerStarted = RunProgramAndWaitForRelease(HelperLine("exit-three"), innerHost, &inner);
     }
   };
-  RunResult outer;
+  runner::RunResult outer;
   EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("sleep-ms", "300"), outerHost, &outer));
   EXPECT_TRUE(innerStarted);
   EXPECT_EQ(inner.exitStatus, 3);
   EXPECT_EQ(outer.exitStatus, 0);
   EXPECT_FALSE(outer.errorTail.empty());
-  EXPECT_TRUE(runner_test::HasNoChildren());
+  EXPECT_TRUE(HasNoChildren());
 }
 
 TEST_F(RunnerWait, ExceptionFromAnEventPassLeavesNoChildAndNoDescriptor) {
-  const int fdsBefore = runner_test::CountOpenDescriptors();
+  const int fdsBefore = OpenDescriptorCount();
   RecordingHost host;
   host.onPass = [] { throw std::runtime_error("handler failed"); };
   EXPECT_THROW(RunProgramAndWaitForRelease(HelperLine("sleep-ms", "200"), host), std::runtime_error);
-  EXPECT_TRUE(runner_test::HasNoChildren());
-  EXPECT_EQ(runner_test::CountOpenDescriptors(), fdsBefore);
+  EXPECT_TRUE(HasNoChildren());
+  EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }
 
 }  // namespace
