@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "texto_frame.h"
+#include "texto_layout.h"
 #include "texto_vocabulary.h"
 
 namespace texto::format1 {
@@ -53,41 +54,6 @@ private:
   std::uint64_t acc_ = 0;
   unsigned held_ = 0;
   Stream padding_{kPaddingSeed};
-};
-
-class TextWriter {
-public:
-  explicit TextWriter(std::size_t expected) { out_.reserve(expected); }
-
-  void Word(std::string_view word, bool capital, char after) {
-    std::size_t width = word.size() + (after ? 1 : 0);
-    if (column_ > 0 && column_ + 1 + width > kLineWidth) {
-      out_.push_back('\n');
-      column_ = 0;
-    } else if (column_ > 0) {
-      out_.push_back(' ');
-      ++column_;
-    }
-    std::size_t start = out_.size();
-    out_ += word;
-    if (capital) out_[start] = static_cast<char>(out_[start] - 'a' + 'A');
-    if (after) out_.push_back(after);
-    column_ += width;
-  }
-
-  void EndParagraph() {
-    out_ += "\n\n";
-    column_ = 0;
-  }
-
-  std::string Finish() {
-    if (column_ > 0) out_.push_back('\n');
-    return std::move(out_);
-  }
-
-private:
-  std::string out_;
-  std::size_t column_ = 0;
 };
 
 // ---- reading ----------------------------------------------------------------
@@ -300,7 +266,7 @@ std::string Disguise(std::string_view data) {
   const Vocabulary& vocabulary = Vocabulary::Get();
   std::string payload = frame::Payload(data, kVersion);
   BitSource bits(payload);
-  TextWriter writer(payload.size() * 7 + 64);
+  Layout writer(kLineWidth, payload.size() * 7 + 64);
   std::size_t sentencesInParagraph = 0;
   std::size_t paragraphLength = 4;
   while (bits.PayloadLeft()) {
@@ -309,7 +275,7 @@ std::string Disguise(std::string_view data) {
     for (std::size_t k = 0; k < shape.slots.size(); ++k) {
       const ClassWords& words = vocabulary.Words(shape.slots[k]);
       value = bits.Take(words.bits);
-      writer.Word(words.words[value], k == 0, shape.after[k]);
+      writer.Word(words.words[value], k == 0, shape.after[k] ? std::string_view(&shape.after[k], 1) : std::string_view());
     }
     // Paragraphs of three to five sentences, their length drawn from the
     // text itself so that it varies without carrying anything.
