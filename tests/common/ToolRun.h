@@ -2,7 +2,7 @@
 // Runs one of our outside tools as a child process, the way the program
 // does: no shell, every argument as it stands (">" included), in a given
 // working folder. Standard output and error go to files in a scratch folder
-// of their own, so large outputs cannot block the child and nothing appears
+// of their own (a fresh temporary folder), so large outputs cannot block the child and nothing appears
 // beside the files under test.
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "TempFolder.h"
 
 namespace tool_run {
 
@@ -38,23 +40,19 @@ inline std::string Slurp(const std::filesystem::path& path) {
   return content.str();
 }
 
-inline Outcome Run(const std::string& tool, std::vector<std::string> args,
-                   const std::filesystem::path& cwd, const std::string& input = "") {
-  namespace fs = std::filesystem;
-  char pattern[] = "/tmp/vextrel-tool-io-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    ADD_FAILURE() << "no scratch folder for " << tool;
-    return {};
-  }
-  const fs::path scratch = pattern;
-  std::ofstream(scratch / "in", std::ios::binary) << input;
+// Starts `tool` in `cwd` without waiting for it, its standard input, output
+// and error on the files named (opened for it in the child).
+inline pid_t Start(const std::string& tool, std::vector<std::string> args,
+                   const std::filesystem::path& cwd, const std::string& in = "/dev/null",
+                   const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
   std::string program = ToolPath(tool);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open((scratch / "in").c_str(), O_RDONLY);
-    const int out = ::open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((scratch / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+    const int inFd = ::open(in.c_str(), O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (inFd < 0 || outFd < 0 || errFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0 ||
+        ::dup2(errFd, 2) < 0)
       ::_exit(125);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv{program.data()};
@@ -63,13 +61,21 @@ inline Outcome Run(const std::string& tool, std::vector<std::string> args,
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Runs `tool` to its end with `input` on its standard input.
+inline Outcome Run(const std::string& tool, std::vector<std::string> args,
+                   const std::filesystem::path& cwd, const std::string& input = "") {
+  TempFolder scratch;
+  std::ofstream(scratch / "in", std::ios::binary) << input;
+  const pid_t pid = Start(tool, std::move(args), cwd, scratch / "in", scratch / "out", scratch / "err");
   int status = 0;
   ::waitpid(pid, &status, 0);
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = Slurp(scratch / "out");
-  outcome.err = Slurp(scratch / "err");
-  fs::remove_all(scratch);
+  outcome.out = Slurp(scratch.Path() / "out");
+  outcome.err = Slurp(scratch.Path() / "err");
   return outcome;
 }
 

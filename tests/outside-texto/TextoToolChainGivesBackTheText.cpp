@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/TempFolder.h"
 #include "../common/ToolRun.h"
 #include "TextoSamples.h"
 
@@ -47,13 +48,6 @@ std::vector<std::string> Listing(const fs::path& folder) {
 // Each test works in a fresh folder, as the program does in its own.
 class TextoTools : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vextrel-texto-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    work = pattern;
-  }
-  void TearDown() override { fs::remove_all(work); }
-
   // Runs a tool in `work` without a shell, as the program does.
   Outcome Run(const std::string& tool, std::vector<std::string> args, const std::string& input = "") {
     return tool_run::Run(tool, std::move(args), work, input);
@@ -65,7 +59,8 @@ protected:
     EXPECT_EQ(outcome.err, "");
   }
 
-  fs::path work;
+  TempFolder folder;
+  fs::path work = folder.Path();
 };
 
 // The four runs of an encode and a decode, with the program's own command

@@ -24,23 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts `tool` in `cwd` without waiting for it; its output goes nowhere.
-pid_t Start(const std::string& tool, std::vector<std::string> args, const fs::path& cwd) {
-  std::string program = tool_run::ToolPath(tool);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(125);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{program.data()};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 // Every entry of the folder, hidden ones included, with its size: the tools
 // never write their input, and the output's content is checked apart.
 std::map<std::string, std::uintmax_t> Listing(const fs::path& folder) {
@@ -88,7 +71,7 @@ TEST(UuToolsKilled, LeaveTheFolderAsItWasOrWithTheWholeOutput) {
           if (replacing) WriteBytes(folder / c.output, "the old output");
           const auto before = Listing(folder.Path());
 
-          const pid_t pid = Start(c.tool, {"-o", c.input}, folder.Path());
+          const pid_t pid = tool_run::Start(c.tool, {"-o", c.input}, folder.Path());
           std::this_thread::sleep_for(delay);
           ::kill(pid, signal);
           int status = 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/TempFolder.h"
 #include "../common/ToolRun.h"
 #include "UuSamples.h"
 
@@ -32,14 +33,7 @@ std::string Repeat(const std::string& piece, int times) {
 // inside it, so that anything written beside or above `work` shows up too.
 class UuTools : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vextrel-uu-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
-    work = root / "work";
-    fs::create_directory(work);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  void SetUp() override { fs::create_directory(work); }
 
   // Runs a tool as a child process in `cwd` (default: `work`).
   Outcome Run(const std::string& tool, std::vector<std::string> args, fs::path cwd = {}) {
@@ -69,8 +63,9 @@ protected:
     return tree;
   }
 
-  fs::path root;
-  fs::path work;
+  TempFolder folder;
+  fs::path root = folder.Path();
+  fs::path work = root / "work";
 };
 
 TEST_F(UuTools, RoundTripEveryByteThroughBothTools) {
