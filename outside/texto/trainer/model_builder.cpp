@@ -61,6 +61,30 @@ struct Continuation {
   std::uint64_t count;
 };
 
+// What followed one context: the words with their counts, how often the
+// sentence ended there instead, and how often a word followed.
+struct Followers {
+  std::vector<Continuation> words;
+  std::uint64_t ends = 0;
+  std::uint64_t seen = 0;
+};
+
+// The followers of `context` in `counts` (sorted; the context in the key's
+// bits above the last word's 20), from `at` on; `at` is left past them.
+Followers Gather(const std::vector<Counted>& counts, std::size_t& at, std::uint64_t context, std::uint32_t end) {
+  Followers f;
+  for (; at < counts.size() && (counts[at].key >> 20) == context; ++at) {
+    const auto w = static_cast<std::uint32_t>(counts[at].key & 0xFFFFF);
+    if (w == end) {
+      f.ends = counts[at].count;
+    } else {
+      f.words.push_back({w, counts[at].count});
+      f.seen += counts[at].count;
+    }
+  }
+  return f;
+}
+
 // Cut by floor and top-k, then sorted by word.
 std::vector<Continuation> Cut(std::vector<Continuation> all, std::uint64_t floor, const Settings& settings,
                               bool keepSomething) {
@@ -177,13 +201,8 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
 
   std::size_t at = 0, commaAt = 0;
   for (std::uint32_t v = 0; v <= words; ++v) {
-    std::vector<Continuation> all;
-    std::uint64_t ends = 0, seen = 0, commas = 0;
-    for (; at < pairCounts.size() && (pairCounts[at].key >> 20) == v; ++at) {
-      auto w = static_cast<std::uint32_t>(pairCounts[at].key & 0xFFFFF);
-      if (w == end) ends = pairCounts[at].count;
-      else all.push_back({w, pairCounts[at].count}), seen += pairCounts[at].count;
-    }
+    auto [all, ends, seen] = Gather(pairCounts, at, v, end);
+    std::uint64_t commas = 0;
     for (; commaAt < commaSingleCounts.size() && commaSingleCounts[commaAt].key == v; ++commaAt)
       commas = commaSingleCounts[commaAt].count;
     auto list = Cut(all, settings.singleFloor, settings, true);
@@ -200,13 +219,8 @@ std::string BuildModel(const Corpus& corpus, const std::set<std::string>& neverS
   commaAt = 0;
   for (std::size_t i = 0; i < tripleCounts.size();) {
     const std::uint64_t context = tripleCounts[i].key >> 20;
-    std::vector<Continuation> all;
-    std::uint64_t ends = 0, seen = 0, commas = 0;
-    for (; i < tripleCounts.size() && (tripleCounts[i].key >> 20) == context; ++i) {
-      auto w = static_cast<std::uint32_t>(tripleCounts[i].key & 0xFFFFF);
-      if (w == end) ends = tripleCounts[i].count;
-      else all.push_back({w, tripleCounts[i].count}), seen += tripleCounts[i].count;
-    }
+    auto [all, ends, seen] = Gather(tripleCounts, i, context, end);
+    std::uint64_t commas = 0;
     while (commaAt < commaPairCounts.size() && (commaPairCounts[commaAt].key >> 20) < context) ++commaAt;
     if (commaAt < commaPairCounts.size() && (commaPairCounts[commaAt].key >> 20) == context)
       commas = commaPairCounts[commaAt].count;
