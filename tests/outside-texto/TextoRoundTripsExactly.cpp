@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TextoSamples.h"
@@ -61,19 +62,26 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
 }
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(TEXTO_FORMAT1_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(TEXTO_FIXTURES_DIR) + "/" + name, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
 }
 
-// Texts written before the language model came keep giving back their data.
-TEST(TextoRoundTrip, TextsOfTheFirstFormatStillReveal) {
-  for (const char* name : {"letter", "binary", "one-byte"}) {
-    SCOPED_TRACE(name);
-    const std::string text = ReadFixture(std::string(name) + ".txt");
+// Texts written by earlier versions of the tool keep giving back their data,
+// byte for byte: the word-list format and the first language-model format.
+TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
+  const std::pair<const char*, const char*> fixtures[] = {
+      {"format1", "letter"},      {"format1", "binary"}, {"format1", "one-byte"},
+      {"format2", "letter"},      {"format2", "binary"}, {"format2", "one-byte"},
+      {"format2", "long-letter"}, {"format2", "empty"},  {"format2", "unicode"},
+  };
+  for (const auto& [format, name] : fixtures) {
+    SCOPED_TRACE(std::string(format) + "/" + name);
+    const std::string base = std::string(format) + "/" + name;
+    const std::string text = ReadFixture(base + ".txt");
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(texto::Reveal(text), ReadFixture(std::string(name) + ".data"));
+    EXPECT_EQ(texto::Reveal(text), ReadFixture(base + ".data"));
   }
 }
 
