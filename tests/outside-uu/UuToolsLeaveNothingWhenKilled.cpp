@@ -96,16 +96,9 @@ TEST(UuToolsKilled, LeaveTheFolderAsItWasOrWithTheWholeOutput) {
   }
 }
 
-// Runs `tool` in `cwd` under strace, which sends `signal` as the tool
-// enters its first rename (whichever of the rename calls the C library
-// makes), after failing the call with EINTR when `failIt` is set.
-tool_run::Outcome RunWithSignalAtRename(const std::string& tool, std::vector<std::string> args,
-                                        const fs::path& cwd, const char* signal, bool failIt) {
-  std::vector<std::string> command = {"strace", "-f", "-o", "/dev/null", "-e",
-                                      std::string("inject=/^renameat:signal=") + signal +
-                                          (failIt ? ":error=EINTR" : ""),
-                                      "--", tool_run::ToolPath(tool)};
-  command.insert(command.end(), args.begin(), args.end());
+// Runs `command` in `cwd`, its standard error kept; the status is the exit
+// status, or minus the signal it died of.
+tool_run::Outcome RunCommand(std::vector<std::string> command, const fs::path& cwd) {
   TempFolder scratch;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -119,22 +112,35 @@ tool_run::Outcome RunWithSignalAtRename(const std::string& tool, std::vector<std
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execvp("strace", argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   tool_run::Outcome outcome;
-  // strace dies of the signal its tracee died of.
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   outcome.err = ReadBytes(scratch / "err");
   return outcome;
 }
 
+// Runs `tool` under strace, which sends `signal` as the tool enters its
+// first rename (whichever of the rename calls the C library makes), after
+// failing the call with EINTR when `failIt` is set. strace dies of the
+// signal its tracee died of.
+tool_run::Outcome RunWithSignalAtRename(const std::string& tool, const std::vector<std::string>& args,
+                                        const fs::path& cwd, const char* signal, bool failIt) {
+  std::vector<std::string> command = {"strace", "-f", "-o", "/dev/null", "-e",
+                                      std::string("inject=/^renameat:signal=") + signal +
+                                          (failIt ? ":error=EINTR" : ""),
+                                      "--", tool_run::ToolPath(tool)};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunCommand(command, cwd);
+}
+
 // Why tracing cannot run here, or empty.
 std::string WhyNoTracing() {
   TempFolder folder;
-  tool_run::Outcome probe = RunWithSignalAtRename("uuencode.com", {"--help"}, folder.Path(), "KILL", false);
+  tool_run::Outcome probe = RunCommand({"strace", "-o", "/dev/null", "--", "true"}, folder.Path());
   if (probe.status == 127) return "strace is missing (scripts/setup.sh installs it)";
   if (probe.status != 0) return "strace cannot trace here: " + probe.err;
   return "";
