@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libbrotli-dev)
 run_packages=(xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core locales desktop-file-utils
-  python3-pyatspi at-spi2-core dbus-bin dbus-daemon)
+  python3-pyatspi at-spi2-core dbus-bin dbus-daemon strace)
 # The fuzz build names its compiler by version, so the compiler and the
 # fuzzing runtime always come from the same release.
 clang_version=14

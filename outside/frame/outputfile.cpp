@@ -1,12 +1,16 @@
 #include "outputfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "base/Retry.h"
 #include "toolio.h"
@@ -17,19 +21,43 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// A short hidden name, so that it fits wherever the output's name fits;
-// O_EXCL or link() settles a clash.
-std::string TemporaryName() {
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// `prefix` and random digits; O_EXCL or link() settles a clash.
+std::string TemporaryName(const std::string& prefix) {
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned long>(::getpid())};
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string name = ".tmp-0000000000";
-  for (std::size_t i = 5; i < name.size(); ++i) name[i] = kDigits[random() % 36];
+  std::string name = prefix;
+  for (std::size_t i = 0; i < kUnfinishedRandomLength; ++i) name += kDigits[random() % 36];
   return name;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kUnfinishedRandomLength || name.substr(0, prefix.size()) != prefix)
+    return false;
+  for (char c : name.substr(prefix.size()))
+    if (std::strchr(kDigits, c) == nullptr || c == '\0') return false;
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 constexpr int kAttempts = 100;
 
 }  // namespace
+
+std::string UnfinishedNamePrefix(std::string_view outputName) {
+  // FNV-1a: it ties a leftover to its output, it guards nothing.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : outputName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(".vxtmp-") + hex + "-";
+}
 
 OutputFile::OutputFile(std::string path, Existing existing, mode_t mode, Unfinished unfinished)
     : path_(std::move(path)), existing_(existing) {
@@ -42,6 +70,8 @@ OutputFile::OutputFile(std::string path, Existing existing, mode_t mode, Unfinis
   folder_.Reset(base::RetryOnInterrupt(
       [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!folder_.Valid()) throw Failure("cannot create", path_, Reason(errno));
+  unfinishedPrefix_ = UnfinishedNamePrefix(name_);
+  RemoveLeftovers();
   CheckWhatStandsThere();
   // Found out now rather than after all the work.
   const long longest = ::fpathconf(folder_.Get(), _PC_NAME_MAX);
@@ -52,7 +82,12 @@ OutputFile::OutputFile(std::string path, Existing existing, mode_t mode, Unfinis
     file_.Reset(base::RetryOnInterrupt([&] {
       return ::openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 0777);
     }));
-    if (file_.Valid()) return;
+    if (file_.Valid()) {
+      // Held from the start, so that the file is never taken for a leftover
+      // once it has a name.
+      ::flock(file_.Get(), LOCK_EX | LOCK_NB);
+      return;
+    }
     // File systems (and kernels) without unnamed files say so in these ways.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
       throw Failure("cannot create", path_, Reason(errno));
@@ -63,6 +98,44 @@ OutputFile::OutputFile(std::string path, Existing existing, mode_t mode, Unfinis
 OutputFile::~OutputFile() {
   if (!temporary_.empty()) ::unlinkat(folder_.Get(), temporary_.c_str(), 0);
   removeOnSignal_.reset();
+}
+
+// Best effort: a folder that cannot be listed, or a file that cannot be
+// proven a leftover, is left as it is.
+void OutputFile::RemoveLeftovers() {
+  base::UniqueFd listing(base::RetryOnInterrupt(
+      [&] { return ::openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!listing.Valid()) return;
+  DIR* folder = ::fdopendir(listing.Get());
+  if (folder == nullptr) return;
+  listing.Release();
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(folder))
+    if (IsTemporaryName(entry->d_name, unfinishedPrefix_)) found.emplace_back(entry->d_name);
+  ::closedir(folder);
+  for (const std::string& name : found) RemoveIfLeftover(name);
+}
+
+void OutputFile::RemoveIfLeftover(const std::string& name) {
+  const int folder = folder_.Get();
+  struct stat named {};
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+  // Not a file another name or another user still has a claim on.
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != ::geteuid()) return;
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::openat(folder, name.c_str(), O_RDONLY | flags); }));
+  // A file replacing a write-only one is write-only itself.
+  if (!file.Valid() && errno == EACCES)
+    file.Reset(base::RetryOnInterrupt([&] { return ::openat(folder, name.c_str(), O_WRONLY | flags); }));
+  if (!file.Valid()) return;
+  // Its writer, while alive, holds the lock until the name is gone.
+  if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat held {};
+  if (::fstat(file.Get(), &held) != 0 || !SameFile(held, named)) return;
+  // Still the file locked: the name was not renamed away and taken again
+  // while it was being opened.
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named)) return;
+  ::unlinkat(folder, name.c_str(), 0);
 }
 
 void OutputFile::CheckWhatStandsThere() {
@@ -82,20 +155,37 @@ void OutputFile::CheckWhatStandsThere() {
   keptMode_ = info.st_mode & 0777;
 }
 
+// True once the open file is locked and still the one at `name`: another
+// run may have taken it for a leftover in the moment between its creation
+// and the lock.
+bool OutputFile::LockedUnder(const std::string& name) {
+  if (base::RetryOnInterrupt([&] { return ::flock(file_.Get(), LOCK_EX); }) != 0) return true;
+  struct stat held {}, named {};
+  return ::fstat(file_.Get(), &held) == 0 &&
+         ::fstatat(folder_.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
+}
+
 void OutputFile::OpenNamedTemporary(mode_t mode) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = TemporaryName();
-    SignalsBlocked blocked;
-    file_.Reset(base::RetryOnInterrupt([&] {
-      return ::openat(folder_.Get(), name.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
-    }));
-    if (file_.Valid()) {
+    std::string name = TemporaryName(unfinishedPrefix_);
+    {
+      SignalsBlocked blocked;
+      file_.Reset(base::RetryOnInterrupt([&] {
+        return ::openat(folder_.Get(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+      }));
+      if (!file_.Valid()) {
+        if (errno != EEXIST) throw Failure("cannot create", path_, Reason(errno));
+        continue;
+      }
       removeOnSignal_.emplace(folder_.Get(), name);
-      temporary_ = std::move(name);
-      return;
+      temporary_ = name;
     }
-    if (errno != EEXIST) throw Failure("cannot create", path_, Reason(errno));
+    if (LockedUnder(name)) return;
+    SignalsBlocked blocked;
+    removeOnSignal_.reset();
+    temporary_.clear();
+    file_.Close();
   }
   throw Failure("cannot create", path_, "no free temporary name");
 }
@@ -150,7 +240,7 @@ void OutputFile::PublishUnnamed() {
   // Replacing: link() never replaces, so the file takes a temporary name for
   // the moment of the rename, removed on a signal.
   for (int attempt = 0; attempt < kAttempts && temporary_.empty(); ++attempt) {
-    std::string name = TemporaryName();
+    std::string name = TemporaryName(unfinishedPrefix_);
     SignalsBlocked blocked;
     error = LinkUnnamedTo(name);
     if (error == 0) {

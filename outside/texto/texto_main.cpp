@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "texto.h"
@@ -43,6 +44,12 @@ struct Arguments {
   std::string output;  // empty: standard output
 };
 
+// A wrong call: the tool says what is wrong, then prints its usage.
+struct WrongCall {
+  std::string what;  // the argument at fault, as given
+  std::string why;
+};
+
 // "IN>OUT" in one argument, or split over two or three where a shell-like
 // caller put blanks around the ">".
 std::optional<std::string> JoinOperands(const std::vector<std::string>& operands) {
@@ -54,18 +61,24 @@ std::optional<std::string> JoinOperands(const std::vector<std::string>& operands
   return joined;
 }
 
-// A count of bytes in decimal digits.
-std::optional<std::uint64_t> ParseSize(const std::string& text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
+// A count of bytes in decimal digits, up to the largest 64-bit number.
+std::optional<WrongCall> ParseSize(const std::string& option, std::uint64_t& size) {
+  const std::string text = option.substr(option.find('=') + 1);
+  if (text.empty()) return WrongCall{option, "no number of bytes given"};
   std::uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (c < '0' || c > '9') return WrongCall{option, "not a whole number of bytes"};
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10)
+      return WrongCall{option, "too large, the most is " + std::to_string(UINT64_MAX)};
+    value = value * 10 + digit;
   }
-  return value;
+  size = value;
+  return std::nullopt;
 }
 
-std::optional<Arguments> ParseArguments(int argc, char** argv) {
+// The arguments, or what is wrong with them.
+std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
   Arguments args;
   std::vector<std::string> operands;
   bool optionsDone = false;
@@ -76,29 +89,30 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     } else if (!optionsDone && arg == "-u") {
       args.reveal = true;
     } else if (!optionsDone && arg.rfind("--max-size=", 0) == 0) {
-      std::optional<std::uint64_t> size = ParseSize(arg.substr(11));
-      if (!size) return std::nullopt;
-      args.maxSize = *size;
+      if (std::optional<WrongCall> wrong = ParseSize(arg, args.maxSize)) return *wrong;
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '>') {
-      return std::nullopt;
+      return WrongCall{arg, "unknown option"};
     } else if (!arg.empty()) {
       operands.push_back(arg);
     } else {
-      return std::nullopt;
+      return WrongCall{"", "an empty argument"};
     }
   }
   if (args.help || operands.empty()) return args;
   std::optional<std::string> joined = JoinOperands(operands);
-  if (!joined) return std::nullopt;
+  if (!joined) return WrongCall{operands[1], "a second input; IN>OUT names an output"};
   std::size_t arrow = joined->find('>');
   if (arrow == std::string::npos) {
     args.input = *joined;
   } else {
+    // "IN>>OUT" or "IN>A>B" would name a file ">OUT" or "A>B".
+    if (joined->find('>', arrow + 1) != std::string::npos)
+      return WrongCall{*joined, "more than one \">\"; IN>OUT takes one"};
     args.input = joined->substr(0, arrow);
     args.output = joined->substr(arrow + 1);
-    if (args.output.empty()) return std::nullopt;
+    if (args.output.empty()) return WrongCall{*joined, "no output name after \">\""};
   }
   if (args.input == "-") args.input.clear();
   return args;
@@ -156,7 +170,13 @@ void Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return toolio::ToolMain(kTool, kUsage, kHelp, ParseArguments(argc, argv), Run,
+  std::variant<Arguments, WrongCall> parsed = ParseArguments(argc, argv);
+  std::optional<Arguments> arguments;
+  if (const auto* wrong = std::get_if<WrongCall>(&parsed))
+    toolio::PrintError(kTool, "", wrong->what, wrong->why);
+  else
+    arguments = std::get<Arguments>(parsed);
+  return toolio::ToolMain(kTool, kUsage, kHelp, arguments, Run,
                           [](const Arguments& args) {
                             return std::pair<std::string, std::string>(
                                 args.reveal ? "cannot reveal" : "cannot disguise", InputName(args));

@@ -43,7 +43,7 @@ toolio::Failure Malformed(const toolio::UuArguments& args, const uu::DecodeError
 // Opens the output once the begin line is read: its name is checked first.
 void OpenOutput(const toolio::UuArguments& args, const uu::Decoder& decoder,
                 std::optional<toolio::OutputFile>& output) {
-  if (const char* why = uu::WhyNotPlainName(decoder.name()))
+  if (const char* why = uu::WhyNotPlainName(decoder.name(), uu::UsersNameEncoding()))
     throw toolio::Failure("refusing the name on the begin line", args.file,
                           uu::Printable(decoder.name()) + " " + why);
   // Whatever the begin line says, the file is never executable or set-id.

@@ -50,7 +50,7 @@ void Run(const toolio::UuArguments& args) {
   std::string name = BaseName(args.file);
   // The name goes on the begin line; a line break in it would break the file
   // format, and a decoder refuses such names anyway.
-  if (const char* why = uu::WhyNotPlainName(name))
+  if (const char* why = uu::WhyNotPlainName(name, uu::UsersNameEncoding()))
     throw toolio::Failure("cannot encode", args.file, std::string("its name ") + why);
   std::string output = OutputPathFor(args.file);
   if (output == args.file)

@@ -181,19 +181,49 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
             "(--max-size=BYTES allows more)\n");
   EXPECT_FALSE(fs::exists(work / "z.UUE"));
   RunOk("texto.exe", {"-u", "--max-size=3145728", "z.txt>z.UUE"});
+  // The largest 64-bit number is a number too, leading zeros are digits.
+  for (const char* size : {"--max-size=18446744073709551615", "--max-size=000000000000000000003145728"}) {
+    fs::remove(work / "z.UUE");
+    RunOk("texto.exe", {"-u", size, "z.txt>z.UUE"});
+    EXPECT_TRUE(fs::exists(work / "z.UUE")) << size;
+  }
 }
 
-TEST_F(TextoTools, AWrongCallPrintsTheUsageAndHelpSucceeds) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-x"}, {"Z.UUE>"}, {"a", "b"}, {""}, {"--max-size=", "Z.UUE"},
-        {"--max-size=12k", "Z.UUE"}}) {
-    Outcome outcome = Run("texto.exe", args);
-    EXPECT_EQ(outcome.status, 2) << args[0];
-    EXPECT_EQ(outcome.err, "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n");
+// A wrong call says what is wrong, prints the usage and touches nothing:
+// above all, no file is made under a name the caller did not mean.
+TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
+  const std::string usage = "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-x"}, "-x: unknown option"},
+      {{"Z.UUE>"}, "Z.UUE>: no output name after \">\""},
+      {{"Z.UUE", ">"}, "Z.UUE>: no output name after \">\""},
+      {{"a", "b"}, "b: a second input; IN>OUT names an output"},
+      {{""}, "an empty argument"},
+      {{"-u", "in>>x"}, "in>>x: more than one \">\"; IN>OUT takes one"},
+      {{"-u", "in>a>b"}, "in>a>b: more than one \">\"; IN>OUT takes one"},
+      {{"in>", ">x"}, "in>>x: more than one \">\"; IN>OUT takes one"},
+      {{"in", ">", ">x"}, "in>>x: more than one \">\"; IN>OUT takes one"},
+      {{"--max-size=", "Z.UUE"}, "--max-size=: no number of bytes given"},
+      {{"--max-size=12k", "Z.UUE"}, "--max-size=12k: not a whole number of bytes"},
+      {{"--max-size=-1", "Z.UUE"}, "--max-size=-1: not a whole number of bytes"},
+      {{"--max-size= 12", "Z.UUE"}, "--max-size= 12: not a whole number of bytes"},
+      {{"-u", "--max-size=18446744073709551616", "Z.UUE"},
+       "--max-size=18446744073709551616: too large, the most is 18446744073709551615"},
+      {{"-u", "--max-size=99999999999999999999999", "Z.UUE"},
+       "--max-size=99999999999999999999999: too large, the most is 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Outcome outcome = Run("texto.exe", c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "texto.exe: " + c.message + "\n" + usage);
   }
   Outcome help = Run("texto.exe", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
   EXPECT_EQ(Listing(work), std::vector<std::string>{});
 }
 

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "../common/TempFolder.h"
 #include "outputfile.h"
@@ -106,6 +111,82 @@ TEST(OutputFile, ANamedTemporaryGoesWithTheSignalsThatEndASession) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "dies of the signal itself";
     EXPECT_TRUE(Listing(folder).empty());
+  }
+}
+
+// A run killed outright while its file stood under a hidden name leaves it
+// there; the next output of that name removes it, and only what is proven
+// such a leftover: anything else in the folder stays as it is, whatever its
+// name.
+TEST(OutputFile, RemovesOnlyProvenLeftoversOfTheSameOutput) {
+  const std::string ours = toolio::UnfinishedNamePrefix("out.txt");
+  TempFolder outside;
+  WriteBytes(outside / "target", "not ours");
+  for (Unfinished way : kBothWays) {
+    SCOPED_TRACE(way == Unfinished::Unnamed ? "unnamed" : "named temporary");
+    TempFolder folder;
+    struct Case {
+      std::string name;
+      bool removed;
+      std::function<void(const std::string&)> make;
+    };
+    const auto file = [](const std::string& path) { WriteBytes(path, "x"); };
+    int lockedFd = -1;
+    std::vector<Case> cases = {
+        {ours + "abcdefghij", true, file},
+        {ours + "0123456789", true, [&](const std::string& path) {  // a write-only output's
+           file(path);
+           ::chmod(path.c_str(), 0200);
+         }},
+        {ours + "lockedlive", false, [&](const std::string& path) {  // its writer still at work
+           file(path);
+           lockedFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+           ::flock(lockedFd, LOCK_EX);
+         }},
+        {toolio::UnfinishedNamePrefix("other.txt") + "abcdefghij", false, file},
+        {ours + "ABCDEFGHIJ", false, file},
+        {ours + "abcdefghi", false, file},
+        {ours + "abcdefghijk", false, file},
+        {".tmp-abcdefghij", false, file},
+        {ours + "symlinkabc", false, [&](const std::string& path) { ::symlink((outside / "target").c_str(), path.c_str()); }},
+        {ours + "folderabcd", false, [](const std::string& path) { ::mkdir(path.c_str(), 0700); }},
+        {ours + "fifoabcdef", false, [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+        {ours + "twolinksab", false, [&](const std::string& path) {
+           file(path);
+           ::link(path.c_str(), (folder / "second link").c_str());
+         }},
+    };
+    // Only root can give a file to another user.
+    if (::geteuid() == 0)
+      cases.push_back({ours + "nobodysabc", false, [&](const std::string& path) {
+                         file(path);
+                         ::chown(path.c_str(), 65534, 65534);
+                       }});
+    for (const Case& c : cases) c.make(folder / c.name);
+    WriteBytes(folder / "out.txt", "before");
+
+    // A live writer of the same output in the same folder keeps its file.
+    OutputFile first(folder / "out.txt", Existing::Replace, 0666, way);
+    first.Write("first");
+    {
+      OutputFile second(folder / "out.txt", Existing::Replace, 0666, way);
+      second.Write("second");
+      second.Publish();
+    }
+    EXPECT_EQ(ReadBytes(folder / "out.txt"), "second");
+    first.Publish();
+    EXPECT_EQ(ReadBytes(folder / "out.txt"), "first");
+    ::close(lockedFd);
+
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+      after.insert(entry.path().filename().string());
+    for (const Case& c : cases) {
+      EXPECT_EQ(after.count(c.name), c.removed ? 0u : 1u) << c.name;
+      after.erase(c.name);
+    }
+    EXPECT_EQ(after, (std::set<std::string>{"out.txt", "second link"}));
+    EXPECT_EQ(ReadBytes(outside / "target"), "not ours");
   }
 }
 

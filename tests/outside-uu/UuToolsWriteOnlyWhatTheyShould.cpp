@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -28,6 +29,28 @@ std::string Repeat(const std::string& piece, int times) {
   for (int i = 0; i < times; ++i) text += piece;
   return text;
 }
+
+// Sets the locale the tools are started in (they read names as UTF-8 or
+// not by it) for as long as it lives.
+class ToolLocale {
+public:
+  explicit ToolLocale(const char* locale) {
+    if (const char* old = std::getenv("LC_ALL")) old_ = old;
+    ::setenv("LC_ALL", locale, 1);
+  }
+  ~ToolLocale() {
+    if (old_) ::setenv("LC_ALL", old_->c_str(), 1);
+    else ::unsetenv("LC_ALL");
+  }
+  ToolLocale(const ToolLocale&) = delete;
+  ToolLocale& operator=(const ToolLocale&) = delete;
+
+private:
+  std::optional<std::string> old_;
+};
+
+constexpr const char* kUtf8 = "C.UTF-8";
+constexpr const char* kBytes = "C";  // bytes as they come, Latin-1 letters included
 
 // Each test gets a fresh folder `root` with the tools' working folder `work`
 // inside it, so that anything written beside or above `work` shows up too.
@@ -151,55 +174,101 @@ TEST_F(UuTools, ReplaceAnExistingOutputOnlyWhenAskedTo) {
 TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
   fs::create_directory(work / "sub");
   const bool tmpXExisted = fs::exists("/tmp/x");
-  const std::string names[] = {"../x", "/tmp/x", (root / "abs").string(), "sub/x", ".", "..", "",
-                               "a\rb", "a\x01" "b", "a\x7f" "b",
-                               // C1 controls, in UTF-8 and as a stray byte
-                               "a\xc2\x85" "b", "a\xc2\x9b" "b", "a\x9b" "b",
-                               // bidirectional controls that can make a name look like another
-                               "txt.\xe2\x80\xae" "exe", "\xe2\x81\xa6x", "x\xe2\x80\x8f", "x\xd8\x9c"};
-  for (const std::string& name : names) {
-    for (const char* option : {"-o", "--"}) {
-      SCOPED_TRACE(name + " " + option);
-      Write(work / "in.UUE", "begin 644 " + name + "\n#0V%T\n`\nend\n");
-      auto before = Tree();
-      Outcome outcome = Run("uudecode.com", {option, "in.UUE"});
-      EXPECT_EQ(outcome.status, 1);
-      EXPECT_EQ(outcome.err.rfind("uudecode.com: refusing the name on the begin line: in.UUE: \"", 0), 0u)
-          << outcome.err;
-      // The message shows the name with its controls escaped, never acted on.
-      for (char c : outcome.err)
-        EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << outcome.err;
-      EXPECT_EQ(Tree(), before);
-      EXPECT_EQ(fs::exists("/tmp/x"), tmpXExisted);
+  const std::vector<std::string> anyLocale = {
+      "../x", "/tmp/x", (root / "abs").string(), "sub/x", ".", "..", "",
+      "a\rb", "a\x01" "b", "a\x7f" "b",
+      // C1 controls, in UTF-8 and as a stray byte
+      "a\xc2\x85" "b", "a\xc2\x9b" "b", "a\x9b" "b",
+      // bidirectional controls that can make a name look like another
+      "txt.\xe2\x80\xae" "exe", "\xe2\x81\xa6x", "x\xe2\x80\x8f", "x\xd8\x9c",
+      // invisible format characters: zero-width space, non-joiner, joiner,
+      // word joiner, byte-order mark, soft hyphen, a tag
+      "a\xe2\x80\x8b" "b", "a\xe2\x80\x8c" "b", "a\xe2\x80\x8d" "b", "a\xe2\x81\xa0" "b",
+      "\xef\xbb\xbf" "a", "a\xc2\xad" "b", "a\xf3\xa0\x81\x81",
+      // line and paragraph separators, spaces other than the plain one
+      "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b", "a\xc2\xa0" "b", "a\xe3\x80\x80" "b",
+      "a\xe2\x80\xaf" "b", "a\xe2\x80\x8a" "b",
+      // no-break space and soft hyphen as ISO 8859 bytes
+      "a\xa0" "b", "a\xad" "b"};
+  // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
+  // overlong "/", an overlong "a", a surrogate, a code point past the last,
+  // a sequence cut short, a Latin-1 letter.
+  const std::vector<std::string> notUtf8 = {"a\xc0\xaf" "b", "\xe0\x81\xa1", "a\xed\xa0\x80",
+                                            "a\xf4\x90\x80\x80", "a\xe2\x80", "caf\xe9"};
+  struct Case {
+    const char* locale;
+    const std::vector<std::string>* names;
+  } cases[] = {{kUtf8, &anyLocale}, {kBytes, &anyLocale}, {kUtf8, &notUtf8}};
+  for (const Case& c : cases) {
+    ToolLocale locale(c.locale);
+    for (const std::string& name : *c.names) {
+      for (const char* option : {"-o", "--"}) {
+        SCOPED_TRACE(name + " " + option + " " + c.locale);
+        Write(work / "in.UUE", "begin 644 " + name + "\n#0V%T\n`\nend\n");
+        auto before = Tree();
+        Outcome outcome = Run("uudecode.com", {option, "in.UUE"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err.rfind("uudecode.com: refusing the name on the begin line: in.UUE: \"", 0), 0u)
+            << outcome.err;
+        // The message shows the name with its controls escaped, never acted on.
+        for (char ch : outcome.err)
+          EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << outcome.err;
+        EXPECT_EQ(Tree(), before);
+        EXPECT_EQ(fs::exists("/tmp/x"), tmpXExisted);
+      }
     }
   }
 }
 
 TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
-  const std::string names[] = {"caf\xc3\xa9.txt", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "caf\xe9"};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    Write(work / name, "Cat");
-    ASSERT_EQ(Run("uuencode.com", {name}).status, 0);
-    fs::remove(work / name);
-    const std::string encoded = fs::path(name).stem().string() + ".UUE";
+  struct Case {
+    std::string name;
+    const char* locale;
+  } cases[] = {
+      {"caf\xc3\xa9.txt", kUtf8}, {"caf\xc3\xa9.txt", kBytes},
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", kUtf8},
+      // a hyphen and an emoji, beside the refused ranges
+      {"a\xe2\x80\x90" "b", kUtf8}, {"\xf0\x9f\x98\x80", kUtf8},
+      // a Latin-1 letter where names are bytes
+      {"caf\xe9", kBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.locale);
+    ToolLocale locale(c.locale);
+    Write(work / c.name, "Cat");
+    ASSERT_EQ(Run("uuencode.com", {c.name}).status, 0);
+    fs::remove(work / c.name);
+    const std::string encoded = fs::path(c.name).stem().string() + ".UUE";
     ASSERT_EQ(Run("uudecode.com", {encoded}).status, 0);
-    EXPECT_EQ(Read(work / name), "Cat");
+    EXPECT_EQ(Read(work / c.name), "Cat");
+    fs::remove(work / c.name);
+    fs::remove(work / encoded);
   }
 }
 
 TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
-  Write(work / "txt.\xe2\x80\xae" "exe", "Cat");
-  auto before = Tree();
-  Outcome outcome = Run("uuencode.com", {"txt.\xe2\x80\xae" "exe"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("its name holds a bidirectional control character"), std::string::npos)
-      << outcome.err;
-  EXPECT_EQ(Tree(), before);
+  ToolLocale locale(kUtf8);
+  struct Case {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      {"txt.\xe2\x80\xae" "exe", "holds a bidirectional control character"},
+      {"a\xe2\x80\x8b" "b", "holds an invisible format character"},
+      {"a\xe2\x80\xa8" "b", "holds a line or paragraph separator"},
+      {"a\xc2\xa0" "b", "holds a space other than the plain space"},
+      {"caf\xe9", "is not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Write(work / c.name, "Cat");
+    auto before = Tree();
+    Outcome outcome = Run("uuencode.com", {c.name});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(": its name "s + c.why + "\n"), std::string::npos) << outcome.err;
+    EXPECT_EQ(Tree(), before);
+  }
 }
 
-// Names up to the file system's limit of 255 bytes, both ways; one more is
-// refused before any work, the message cutting the name short.
 TEST_F(UuTools, NamesUpToTheFileSystemsLimitWork) {
   for (std::size_t length : {250u, 254u, 255u}) {
     SCOPED_TRACE(length);
