@@ -24,11 +24,12 @@ PER_BAND = 40
 SECONDS = 10
 
 
-def sample(sentences: list[prose_text.Sentence], rng: random.Random) -> list[prose_text.Sentence]:
+def sample(sentences: list[prose_text.Sentence], rng: random.Random,
+           per_band: int = PER_BAND) -> list[prose_text.Sentence]:
     chosen = []
     for low, high in BANDS:
         band = [s for s in sentences if low <= len(s.words) <= high]
-        chosen += rng.sample(band, min(PER_BAND, len(band)))
+        chosen += rng.sample(band, min(per_band, len(band)))
     return chosen
 
 
@@ -42,6 +43,18 @@ class ParseResult:
     @property
     def share(self) -> float:
         return self.parsed / max(1, self.sentences)
+
+    def ratio_to(self, real: "ParseResult") -> float:
+        """This side's share against the share `real` has at this side's mix of
+        lengths (band by band), over the bands both sides fill."""
+        parsed = sentences = 0
+        expected = 0.0
+        for (a, n), (real_a, real_n) in zip(self.by_band, real.by_band):
+            if n and real_n:
+                parsed += a
+                sentences += n
+                expected += n * real_a / real_n
+        return parsed / expected if expected else float("nan")
 
 
 class Parser:

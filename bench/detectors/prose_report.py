@@ -3,14 +3,17 @@
 
 Random payloads (what compressed text looks like to the disguise) go through
 the real uuencode.com and texto.exe, making separate disguised files of a
-few thousand words each. They are measured against the novels the
-disguise's model never saw (outside/texto/trainer/held-out.txt), and so is
-the control: excerpts of the model's own training books, as many and as
-long as the disguised files, in the disguise's place (real prose against
-real prose). The yardsticks:
+few thousand words each (20 of 3,000 random bytes by default). They are
+measured against the novels the disguise's model never saw
+(outside/texto/trainer/held-out.txt), and so is the control: one excerpt as
+long as a disguised file from each of 20 of the model's training books,
+drawn at random, in the disguise's place (real prose against real prose).
+The yardsticks:
 
   - a grouped logistic-regression detector on 45-word windows (word 1-2-grams
-    and character 3-5-grams; whole sources held out per fold) - prose_classifier
+    and character 3-5-grams; whole sources held out per fold; its real side
+    is the held-out novels and the training books the control leaves)
+    - prose_classifier
   - the share of sentences of 5-30 words that Link Grammar parses with no
     null link, at matched lengths - prose_parse
   - punctuation per 1,000 words, and commas before prepositions and verbs
@@ -21,14 +24,17 @@ Every text is read by prose_text, the same rules for both sides.
 
 Run from the source tree, after the tools are built (scripts/test does):
   bench/detectors/prose_report.py [--tools DIR] [--texto-arg ARG]... [--corpus DIR]
-      [--texts DIR] [--files N] [--payload BYTES] [--seed N] [--no-control]
+      [--writer PROGRAM | --texts DIR] [--files N] [--payload BYTES] [--per-band N]
+      [--seed N] [--no-control]
 --tools is the folder of uuencode.com and texto.exe (build/bin by default);
 --texto-arg hands texto.exe one more argument before its 'IN>OUT' (repeat
-it for more); --texts measures disguised texts made beforehand (*.txt in
-DIR) instead of making them. The corpus is ../shared/corpus beside the
-source tree unless --corpus names another. Its Debian packages (scikit-learn
-and Link Grammar, the list prose_bench_packages in scripts/setup.sh) are
-installed when missing.
+it for more); --writer makes the texts with another program (the payload on
+its standard input, the text on its standard output: the first format
+through build/bench-bin/first_format_writer); --texts measures disguised
+texts made beforehand (*.txt in DIR). The corpus is ../shared/corpus beside
+the source tree (or beside the main working tree of a git worktree) unless
+--corpus names another. Its Debian packages (scikit-learn and Link Grammar:
+prose_bench_packages in scripts/setup.sh) are installed when missing.
 """
 
 from __future__ import annotations
@@ -40,6 +46,8 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing left beside the sources
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -90,10 +98,15 @@ def read_options() -> argparse.Namespace:
                         help="one more argument for texto.exe before 'IN>OUT' (repeatable)")
     parser.add_argument("--corpus", type=Path, default=default_corpus(),
                         help="folder of the novels (default: ../shared/corpus beside the source tree)")
+    parser.add_argument("--writer", type=Path,
+                        help="make the texts with this program instead (payload on standard input, text on "
+                             "standard output), e.g. build/bench-bin/first_format_writer")
     parser.add_argument("--texts", type=Path, help="measure the disguised texts (*.txt) in this folder")
     parser.add_argument("--files", type=int, default=20, help="disguised files to make (default 20)")
     parser.add_argument("--payload", type=int, default=3000,
                         help="random bytes in each (default 3000, about 4,000 words of text)")
+    parser.add_argument("--per-band", type=int, default=40,
+                        help="sentences parsed from each length band of each side (default 40)")
     parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--no-control", action="store_true", help="leave out the real-vs-real control")
     return parser.parse_args()
@@ -150,8 +163,10 @@ def main() -> None:
         made = prose_sources.given_files(options.texts)
         what = f"the texts in {options.texts}"
     else:
-        made = prose_sources.disguised_files(options.tools, options.texto_arg, options.files, options.payload, rng)
-        what = f"texto.exe {' '.join(options.texto_arg + ['IN>OUT'])} from {options.tools}"
+        made = prose_sources.disguised_files(options.tools, options.texto_arg, options.writer, options.files,
+                                             options.payload, rng)
+        what = (str(options.writer) if options.writer
+                else f"texto.exe {' '.join(options.texto_arg + ['IN>OUT'])} from {options.tools}")
     # The control's books, drawn once, whether or not the control runs: the
     # detector's real side is the held-out novels and the training books left.
     control_books = sorted(rng.sample(sorted(training), CONTROL_BOOKS))
@@ -167,7 +182,8 @@ def main() -> None:
     detector_real = {**real.windows, **more_real.windows}
     print(f"disguise: {what}; {len(made)} files, {sides[0].words:,} words "
           f"({words_each:,} a file); real: {', '.join(held_out)} ({real.words:,} words)")
-    print("control: one excerpt of about as many words from each of " + ", ".join(short(b) for b in control_books))
+    if not options.no_control:
+        print("control: one excerpt of about as many words from each of " + ", ".join(short(b) for b in control_books))
     print("the detector's real side also has " + ", ".join(short(b) for b in more_real.windows))
     print(f"reading: {time.monotonic() - started:.0f} s", flush=True)
 
@@ -197,12 +213,12 @@ def main() -> None:
     # The parser.
     parser = prose_parse.Parser()
     parse_rng = random.Random(options.seed)
-    parses = [parser.measure(prose_parse.sample(side.sentences, parse_rng)) for side in [real] + sides]
+    parses = [parser.measure(prose_parse.sample(side.sentences, parse_rng, options.per_band)) for side in [real] + sides]
     print(f"parser: {time.monotonic() - started:.0f} s", flush=True)
-    row("Link Grammar parses whole, 5-30 words (40 a band)",
+    row(f"Link Grammar parses whole, 5-30 words ({options.per_band} a band)",
         [f"{percent(p.share)} of {p.sentences}" + (f", {p.timed_out} out of time" if p.timed_out else "")
          for p in parses])
-    row("... ratio to the novels", ["1"] + [f"{p.share / max(parses[0].share, 1e-9):.2f}" for p in parses[1:]])
+    row("... ratio to the novels at the same lengths", ["1"] + [f"{p.ratio_to(parses[0]):.2f}" for p in parses[1:]])
     row("... by band, 5-9 / 10-14 / 15-19 / 20-24 / 25-30",
         [" / ".join(f"{a}/{n}" for a, n in p.by_band) for p in parses])
 

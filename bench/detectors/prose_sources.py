@@ -58,19 +58,31 @@ def disguise(tools: Path, texto_args: list[str], payload: bytes, folder: Path) -
     return text
 
 
-def disguised_files(tools: Path, texto_args: list[str], count: int, payload_bytes: int,
+def written(writer: Path, payload: bytes) -> str:
+    """The text a writer program (payload on standard input, text on standard
+    output) makes of `payload`."""
+    done = subprocess.run([str(writer)], input=payload, capture_output=True)
+    if done.returncode != 0:
+        raise SystemExit(f"{writer} failed: {done.stderr.decode(errors='replace').strip() or done.returncode}")
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def disguised_files(tools: Path, texto_args: list[str], writer: Path | None, count: int, payload_bytes: int,
                     rng: random.Random) -> list[Source]:
     """`count` disguised texts, each of a random payload of `payload_bytes`
-    (what compressed text looks like to the disguise)."""
-    for tool in ("uuencode.com", "texto.exe"):
-        if not (tools / tool).is_file():
-            raise SystemExit(f"no {tool} in {tools}: build the tools first (scripts/test, or "
-                             "cmake --build build --target texto_exe uuencode_com)")
+    (what compressed text looks like to the disguise), made by the tools or
+    by `writer` when given."""
+    needed = [writer] if writer else [tools / "uuencode.com", tools / "texto.exe"]
+    for program in needed:
+        if not program.is_file():
+            raise SystemExit(f"no {program}: build it first (scripts/test builds the tools, "
+                             "cmake --build build --target texto_exe uuencode_com first_format_writer)")
     files = []
     with tempfile.TemporaryDirectory(prefix="vextrel-prose-") as scratch:
         for index in range(count):
             payload = rng.randbytes(payload_bytes)
-            files.append(Source(f"disguise-{index + 1:02d}", disguise(tools, texto_args, payload, Path(scratch))))
+            text = written(writer, payload) if writer else disguise(tools, texto_args, payload, Path(scratch))
+            files.append(Source(f"disguise-{index + 1:02d}", text))
     return files
 
 
