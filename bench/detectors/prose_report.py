@@ -109,7 +109,12 @@ def read_options() -> argparse.Namespace:
                         help="sentences parsed from each length band of each side (default 40)")
     parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--no-control", action="store_true", help="leave out the real-vs-real control")
-    return parser.parse_args()
+    # texto.exe's arguments start with "-": take the word after --texto-arg
+    # as its value whatever it looks like.
+    arguments, given = [], iter(sys.argv[1:])
+    for argument in given:
+        arguments.append(f"--texto-arg={next(given, '')}" if argument == "--texto-arg" else argument)
+    return parser.parse_args(arguments)
 
 
 class Side:
@@ -200,6 +205,9 @@ def main() -> None:
     # The detector.
     detector = []
     for side in sides:
+        if len([ws for ws in side.windows.values() if ws]) < prose_classifier.FOLDS:
+            raise SystemExit(f"the detector needs at least {prose_classifier.FOLDS} texts of "
+                             f"{prose_classifier.WINDOW_WORDS} words or more on each side")
         detector.append(prose_classifier.grouped_accuracy(detector_real, side.windows, set(held_out),
                                                           random.Random(options.seed)))
     print(f"detector: {time.monotonic() - started:.0f} s", flush=True)
