@@ -1,5 +1,6 @@
 """The prose report reads books and disguise alike: its splitter, its sentence
-starts and its names do what bench/detectors/prose_text.py says."""
+starts and its names do what bench/detectors/prose_text.py says; and two of
+its yardsticks compare what they claim to."""
 
 import sys
 import unittest
@@ -9,6 +10,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench" / "detectors"))
 
 import prose_measures  # noqa: E402
+import prose_parse  # noqa: E402
 import prose_text  # noqa: E402
 
 
@@ -70,6 +72,20 @@ class Names(unittest.TestCase):
         passage = prose_text.tokens("Mina said that Harriet and Mina and Jonathan came. " * 60)
         counted = prose_measures.cast([passage], homes)
         self.assertEqual((counted.passages, counted.with_names, counted.mean_novels), (1, 1, 2.0))
+
+
+class Yardsticks(unittest.TestCase):
+    def test_the_parse_ratio_compares_at_the_same_lengths(self):
+        novels = prose_parse.ParseResult(200, 100, 0, [(30, 40), (25, 40), (20, 40), (15, 40), (10, 40)])
+        # Only short sentences, parsed as often as the novels' short ones: no better, no worse.
+        short = prose_parse.ParseResult(80, 55, 0, [(30, 40), (25, 40), (0, 0), (0, 0), (0, 0)])
+        self.assertAlmostEqual(short.ratio_to(novels), 1.0)
+        self.assertAlmostEqual(novels.ratio_to(novels), 1.0)
+
+    def test_kolmogorov_smirnov_distance(self):
+        self.assertEqual(prose_measures.ks_distance([5, 10, 20], [20, 10, 5]), 0)
+        self.assertEqual(prose_measures.ks_distance([1, 2], [3, 4]), 1)
+        self.assertAlmostEqual(prose_measures.ks_distance([1, 2, 3, 4], [3, 4, 5, 6]), 0.5)
 
 
 if __name__ == "__main__":
