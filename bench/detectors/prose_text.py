@@ -14,8 +14,9 @@ Cleaning (clean_paragraphs):
   - Headings go: a paragraph with no lower-case letter ("CHAPTER IV",
     "THE RED-HEADED LEAGUE"), one that starts "Chapter N" / "Book N" /
     "Volume N" / "Part N" / "Letter N", and a paragraph of at most 10 words
-    that does not end as a sentence ends (".", "!", "?" or "...", then
-    perhaps a closing quote) - chapter titles, salutations, signatures.
+    that does not end as a sentence or a broken-off speech ends (".", "!",
+    "?", ":" or "--", then perhaps a closing quote) - chapter titles,
+    salutations, signatures.
 
 Words (words): runs of letters and digits, joined into one word through an
 inner apostrophe or a single inner hyphen ("don't", "to-morrow"); "--" parts
@@ -64,7 +65,7 @@ WORD = re.compile(r"[A-Za-z0-9]+(?:(?:'|-(?!-))[A-Za-z0-9]+)*")
 _TITLES = frozenset(
     "mr mrs dr st messrs mme mlle rev col capt gen prof hon lt sgt jr sr mt".split())
 _HEADING_START = re.compile(r"^(chapter|book|volume|part|letter|stave)\s+[0-9ivxlcdm]+\b", re.I)
-_ENDS_AS_SENTENCE = re.compile(r"""[.!?]["')\]]*$""")
+_ENDS_AS_SENTENCE = re.compile(r"""(?:[.!?:]|--)["')\]]*$""")
 # A sentence end: a run of . ! ? with any closing quotes or brackets after it.
 _END = re.compile(r"""[.!?]+["')\]]*""")
 _NEXT_STARTS_SENTENCE = re.compile(r"""\s+["'(\[]*[A-Z0-9]""")
