@@ -8,6 +8,9 @@ build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-
   libbenchmark-dev libbrotli-dev)
 run_packages=(xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core locales desktop-file-utils
   python3-pyatspi at-spi2-core dbus-bin dbus-daemon strace)
+# The prose report (bench/detectors/prose_report.py, run by hand; it installs
+# these itself when they are missing): scikit-learn and Link Grammar.
+prose_bench_packages=(python3-sklearn python3-link-grammar)
 # The fuzz build names its compiler by version, so the compiler and the
 # fuzzing runtime always come from the same release.
 clang_version=14
