@@ -115,6 +115,8 @@ private:
   QSize placedClientSize_;
 };
 
-// The family the form uses for `wanted`: the font itself where the machine
-// has it, else the closest sans-serif face it has.
-QString ClosestFontFamily(const QString& wanted);
+// The family the form uses for `wanted` at `pixelSize`: the first of the
+// font itself and the sans-serif faces close to it that the machine has and
+// whose line height there is `lineHeight`; else the one whose line height
+// comes closest.
+QString ClosestFontFamily(const QString& wanted, int pixelSize, int lineHeight);
