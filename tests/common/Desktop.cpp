@@ -232,13 +232,13 @@ bool Desktop::LooksEnabled(Button button) {
   return !darkest.empty() && std::stod(darkest) < 0.2;
 }
 
-void Desktop::SetClipboard(const std::string& utf8) {
+void Desktop::SetClipboard(const std::string& utf8, const char* selection) {
   const fs::path file = scratch_.Path() / "clipboard-in";
   std::ofstream(file, std::ios::binary) << utf8;
   // xclip keeps serving the text from the background until another owner
   // takes the clipboard; make sure it serves before anything pastes.
-  Capture({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()}, nullptr, 20s, false);
-  WaitUntil([&] { return Capture({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}) == utf8; }, 10s);
+  Capture({"xclip", "-selection", selection, "-t", "UTF8_STRING", "-i", file.string()}, nullptr, 20s, false);
+  WaitUntil([&] { return Capture({"xclip", "-o", "-selection", selection, "-t", "UTF8_STRING"}) == utf8; }, 10s);
 }
 
 std::optional<std::string> Desktop::CopiedText(const std::vector<std::string>& keys,
@@ -280,6 +280,13 @@ void Desktop::PasteText(const std::string& utf8) {
   SetClipboard(utf8);
   ClickAt(kEditorX, kEditorY);
   Capture({"xdotool", "key", "ctrl+a", "ctrl+v"});
+}
+
+void Desktop::MiddleClickPaste(const std::string& utf8) {
+  SetClipboard(utf8, "primary");
+  Activate(window_);
+  Capture({"xdotool", "mousemove", "--window", window_, std::to_string(kEditorX), std::to_string(kEditorY), "click",
+           "2"});
 }
 
 void Desktop::SetText(const std::string& utf8) {
