@@ -169,8 +169,12 @@ void TForm::PlaceWindow() {
 
 // The frame's size is known only once the window manager has framed the
 // window. Until the user resizes the window, keep its outer size the stored one.
+// A minimised or maximised window is left alone: placing it would show it in
+// its normal state. Restored, it is followed again.
 void TForm::FollowFrame() {
-  if (!placed_ || FrameMargins(*this) == placedMargins_ || size() != placedClientSize_) return;
+  if (!placed_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+      FrameMargins(*this) == placedMargins_ || size() != placedClientSize_)
+    return;
   PlaceWindow();
 }
 
@@ -240,9 +244,29 @@ bool TForm::event(QEvent* event) {
   return handled;
 }
 
-void TForm::showEvent(QShowEvent* event) {
-  if (!placed_ && isWindow()) {
+// The window is placed before it first shows, and only then given the state
+// it opens in: the stored place and size are its normal ones, and a window
+// placed once minimised or maximised would be shown in its normal state.
+void TForm::setVisible(bool visible) {
+  if (visible && !placed_ && isWindow()) {
     PlaceWindow();
+    switch (windowState_) {
+    case TWindowState::wsMinimized:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    case TWindowState::wsMaximized:
+      setWindowState(Qt::WindowMaximized);
+      break;
+    case TWindowState::wsNormal:
+      break;
+    }
+  }
+  QWidget::setVisible(visible);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  if (!watchingForFrame_ && isWindow()) {
+    watchingForFrame_ = true;
     WatchForFrame();
   }
   QWidget::showEvent(event);

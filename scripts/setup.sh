@@ -8,7 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-
   libbenchmark-dev libbrotli-dev)
 # The window tests run with the common desktop fonts installed (a test of
 # their own hides all but DejaVu, the fonts every machine has).
-run_packages=(xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
+run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
   fonts-liberation fonts-noto-core locales desktop-file-utils
   python3-pyatspi at-spi2-core dbus-bin dbus-daemon)
 # The fuzz build names its compiler by version, so the compiler and the

@@ -144,6 +144,7 @@ std::vector<std::string> WorkFilesIn(const fs::path& folder) {
 Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   std::vector<std::string> words = options_.wrapper;
   words.push_back(options_.program.string());
+  words.insert(words.end(), options_.args.begin(), options_.args.end());
 
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
@@ -168,12 +169,17 @@ Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   }
   if (pid_ < 0) throw std::runtime_error("fork failed");
 
+  // A minimised window is not mapped, so it is never visible: it shows as
+  // the window the window manager has taken on as iconic.
   const bool shown = WaitUntil(
       [&] {
         if (!Running()) return true;
-        window_ = FirstLine(Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_),
-                                     "--name", kWindowName}));
-        return !window_.empty();
+        std::vector<std::string> search{"xdotool", "search", "--all", "--pid", std::to_string(pid_), "--name",
+                                        kWindowName};
+        if (!options_.minimized) search.insert(search.begin() + 3, "--onlyvisible");
+        window_ = FirstLine(Capture(search));
+        return !window_.empty() &&
+               (!options_.minimized || Capture({"xprop", "-id", window_, "WM_STATE"}).find("Iconic") != std::string::npos);
       },
       30s);
   if (!shown || window_.empty())

@@ -55,6 +55,8 @@ struct LaunchOptions {
   fs::path program = ProgramUnderTest();
   std::vector<std::string> env;     // extra NAME=VALUE settings, override the inherited ones
   std::vector<std::string> wrapper; // runs the program through these words (e.g. unshare)
+  std::vector<std::string> args = {};  // the program's command line after its name
+  bool minimized = false;              // the window opens minimised (mapped only once restored)
 };
 
 // One running copy of the program and the person using it.
