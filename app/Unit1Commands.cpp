@@ -11,18 +11,25 @@
 
 namespace {
 
-// While a conversion runs the window stays live (it repaints, moves and takes
-// typing), but a second conversion must not start inside the first one over
-// the same work files: the form is busy, and the cursor says so. The buttons
-// stay enabled: disabling the clicked one would throw the keyboard focus on
-// to the next control, and a screen reader would announce each one passed.
+// While a conversion runs the window stays live (it repaints, moves and can
+// be closed), but a second conversion must not start inside the first one
+// over the same work files: the form is busy, and the cursor says so. The
+// buttons stay enabled: disabling the clicked one would throw the keyboard
+// focus on to the next control, and a screen reader would announce each one
+// passed. The editor refuses edits until the conversion ends: its result, or
+// the text from before the click, replaces the editor text, and anything
+// typed, pasted or dropped meanwhile would vanish with it. Its text can still
+// be selected, scrolled and copied.
 class BusyWindow {
 public:
   explicit BusyWindow(TForm1& form) : form_(form) {
     form_.SetBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    form_.Memo1->setReadOnly(true);
+    form_.Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
   ~BusyWindow() {
+    form_.Memo1->setReadOnly(false);
     QApplication::restoreOverrideCursor();
     form_.SetBusy(false);
   }

@@ -28,7 +28,10 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 
 void TApplication::Run() {
   if (terminated_) return;
-  if (mainForm_) mainForm_->show();
+  if (mainForm_) {
+    mainForm_->SetWindowState(mainFormState_);
+    mainForm_->show();
+  }
   QApplication::exec();
   terminated_ = true;
   if (mainForm_) mainForm_->hide();

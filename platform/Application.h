@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TForm;
+#include "platform/Form.h"
 
 class TApplication {
 public:
@@ -34,6 +34,9 @@ public:
     Adopt(std::move(form));
   }
 
+  // How the launch asks the main form to open (TForm::WindowState).
+  void SetMainFormState(TWindowState state) { mainFormState_ = state; }
+
   // Shows the main form and handles events until the application is
   // terminated.
   void Run();
@@ -55,6 +58,7 @@ private:
   QApplication qt_;
   std::string title_;
   TForm* mainForm_ = nullptr;
+  TWindowState mainFormState_ = TWindowState::wsNormal;
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
   int processDepth_ = 0;

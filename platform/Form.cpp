@@ -57,21 +57,36 @@ constexpr int kFrameWatchIntervalMs = 20;
 
 } // namespace
 
-QString ClosestFontFamily(const QString& wanted) {
-  const QStringList available = QFontDatabase::families();
-  if (available.contains(wanted, Qt::CaseInsensitive)) return wanted;
-  // Sans-serif faces whose line height at the form's size matches the one the
-  // form was laid out with, closest in look first. (The common Type 1
-  // Helvetica clones are left out: their line height is a quarter taller,
-  // which would scale every control.)
-  static const char* const kNearest[] = {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                                         "Arial", "DejaVu Sans"};
-  for (const char* family : kNearest)
-    if (available.contains(QLatin1String(family), Qt::CaseInsensitive))
-      return QLatin1String(family);
+QString ClosestFontFamily(const QString& wanted, int pixelSize, int lineHeight) {
+  // The font itself, then sans-serif faces close to it in look, then the
+  // desktop's own sans-serif face: the first of them the machine has whose
+  // line height at this size is the one the form was laid out with, so the
+  // controls keep their stored bounds. Faces of the same look differ in
+  // their line height (at 11 pixels Liberation Sans measures 12, DejaVu Sans
+  // 13, Noto Sans 15, the Type 1 Helvetica clones 16), so a face is taken by
+  // what it measures, not by its name alone. Where none measures it, the
+  // closest one is taken, and the controls are scaled to it.
   QFont sans;
   sans.setStyleHint(QFont::SansSerif);
-  return sans.defaultFamily();
+  const QStringList candidates{wanted,          QStringLiteral("Microsoft Sans Serif"),
+                               QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                               QStringLiteral("Arial"),           QStringLiteral("DejaVu Sans"),
+                               sans.defaultFamily()};
+  const QStringList available = QFontDatabase::families();
+  QString best;
+  int bestDistance = 0;
+  for (const QString& family : candidates) {
+    if (!available.contains(family, Qt::CaseInsensitive)) continue;
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const int distance = lineHeight > 0 ? std::abs(QFontMetrics(font).height() - lineHeight) : 0;
+    if (best.isEmpty() || distance < bestDistance) {
+      best = family;
+      bestDistance = distance;
+    }
+    if (distance == 0) break;
+  }
+  return best.isEmpty() ? sans.defaultFamily() : best;
 }
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
@@ -101,9 +116,13 @@ void TForm::Loaded() {
 
 void TForm::ApplyFont() {
   if (fontName_.isEmpty() || fontHeight_ == 0) return;
-  QFont font(ClosestFontFamily(fontName_));
+  const int screenPixelsPerInch = logicalDpiY();
+  fontPixelHeight_ = std::abs(ScaledFontHeight(fontHeight_, pixelsPerInch_, screenPixelsPerInch));
+  // The line height the stored layout asks for at this resolution: the one
+  // it was laid out with, scaled as the font is.
+  const int wantedTextHeight = ScaledFontHeight(textHeight_, pixelsPerInch_, screenPixelsPerInch);
+  QFont font(ClosestFontFamily(fontName_, fontPixelHeight_, wantedTextHeight));
   font.setStyleHint(QFont::SansSerif);
-  fontPixelHeight_ = std::abs(ScaledFontHeight(fontHeight_, pixelsPerInch_, logicalDpiY()));
   font.setPixelSize(fontPixelHeight_);
   setFont(font);
   measuredTextHeight_ = QFontMetrics(font).height();
@@ -150,8 +169,12 @@ void TForm::PlaceWindow() {
 
 // The frame's size is known only once the window manager has framed the
 // window. Until the user resizes the window, keep its outer size the stored one.
+// A minimised or maximised window is left alone: placing it would show it in
+// its normal state. Restored, it is followed again.
 void TForm::FollowFrame() {
-  if (!placed_ || FrameMargins(*this) == placedMargins_ || size() != placedClientSize_) return;
+  if (!placed_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+      FrameMargins(*this) == placedMargins_ || size() != placedClientSize_)
+    return;
   PlaceWindow();
 }
 
@@ -221,9 +244,29 @@ bool TForm::event(QEvent* event) {
   return handled;
 }
 
-void TForm::showEvent(QShowEvent* event) {
-  if (!placed_ && isWindow()) {
+// The window is placed before it first shows, and only then given the state
+// it opens in: the stored place and size are its normal ones, and a window
+// placed once minimised or maximised would be shown in its normal state.
+void TForm::setVisible(bool visible) {
+  if (visible && !placed_ && isWindow()) {
     PlaceWindow();
+    switch (windowState_) {
+    case TWindowState::wsMinimized:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    case TWindowState::wsMaximized:
+      setWindowState(Qt::WindowMaximized);
+      break;
+    case TWindowState::wsNormal:
+      break;
+    }
+  }
+  QWidget::setVisible(visible);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  if (!watchingForFrame_ && isWindow()) {
+    watchingForFrame_ = true;
     WatchForFrame();
   }
   QWidget::showEvent(event);

@@ -20,6 +20,9 @@ class QScrollBar;
 
 enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
+// How a window first shows: in its normal state, minimised or maximised.
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
 class TForm : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int Left READ Left WRITE SetLeft)
@@ -54,6 +57,11 @@ public:
   void SetFontHeight(int value) { fontHeight_ = value; }
   bool AutoScroll() const { return autoScroll_; }
   void SetAutoScroll(bool value) { autoScroll_ = value; }
+  // The state the window opens in when it first shows. Minimised, it opens
+  // without being activated; either way its normal place and size, those it
+  // shows at once restored, are the stored ones.
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState value) { windowState_ = value; }
 
   // The controls' bounds as the form description gives them, after scaling.
   QRect DesignBounds(const QWidget* control) const;
@@ -79,6 +87,7 @@ protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -103,6 +112,7 @@ private:
   QString fontName_;
   int fontHeight_ = 0;
   bool autoScroll_ = true;
+  TWindowState windowState_ = TWindowState::wsNormal;
   bool busy_ = false;
 
   int fontPixelHeight_ = 0;
@@ -111,10 +121,13 @@ private:
   QScrollBar* horzScrollBar_ = nullptr;
   QScrollBar* vertScrollBar_ = nullptr;
   bool placed_ = false;
+  bool watchingForFrame_ = false;
   QMargins placedMargins_;
   QSize placedClientSize_;
 };
 
-// The family the form uses for `wanted`: the font itself where the machine
-// has it, else the closest sans-serif face it has.
-QString ClosestFontFamily(const QString& wanted);
+// The family the form uses for `wanted` at `pixelSize`: the first of the
+// font itself and the sans-serif faces close to it that the machine has and
+// whose line height there is `lineHeight`; else the one whose line height
+// comes closest.
+QString ClosestFontFamily(const QString& wanted, int pixelSize, int lineHeight);

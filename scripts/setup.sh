@@ -6,7 +6,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the build, the tests and the demo need.
 build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libbrotli-dev)
-run_packages=(xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core locales desktop-file-utils
+# The window tests run with the common desktop fonts installed (a test of
+# their own hides all but DejaVu, the fonts every machine has).
+run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
+  fonts-liberation fonts-noto-core locales desktop-file-utils
   python3-pyatspi at-spi2-core dbus-bin dbus-daemon strace)
 # The prose report (bench/detectors/prose_report.py, run by hand; it installs
 # these itself when they are missing): scikit-learn and Link Grammar.

@@ -296,6 +296,8 @@ class ScreenReaderView(unittest.TestCase):
         self.assertTrue(all(sample == ["Vextrel"] for sample in samples), samples)
         self.assertEqual(gained, [], "the focus moved when the command started")
         self.assertTrue(busy(program.window), "the window does not say it is busy")
+        self.assertFalse(program.editor.getState().contains(pyatspi.STATE_EDITABLE),
+                         "the editor takes edits while the command runs")
         action(program.unvextrel, "Press")()
         pump(1.0)
         self.assertTrue(focused(program.vextrel))
@@ -306,6 +308,7 @@ class ScreenReaderView(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not busy(program.window) and not program.work_files(), 60))
         pump(0.5)
         self.assertTrue(looks_disguised(program.text(), TEXT), program.text())
+        self.assertTrue(program.editor.getState().contains(pyatspi.STATE_EDITABLE))
         self.assertTrue(focused(program.vextrel))
         self.assertFalse(focused(program.unvextrel))
         self.assertFalse(focused(program.editor))

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/common/Desktop.h"
 
@@ -78,6 +80,101 @@ TEST(TheProgram, TakesTypingAndEndsWithCodeZeroWhenClosedWithText) {
   EXPECT_EQ(desktop.Close(5s), 0) << "still running after the close, or ended badly";
   EXPECT_TRUE(fs::is_empty(work.Path())) << "the program must store nothing";
 }
+
+// The launch asks for the first window's state on the command line; the
+// stored place and size stay the window's normal ones.
+struct Launch {
+  const char* name;
+  std::vector<std::string> args;
+  bool minimized;
+  std::vector<std::string> netStates;  // what _NET_WM_STATE holds at start
+  const char* wmState;                 // ICCCM WM_STATE at start
+  std::vector<std::string> restore;    // the window manager's restore, WINDOW standing for the window
+};
+
+class LaunchStates : public testing::TestWithParam<Launch> {};
+
+TEST_P(LaunchStates, OpensAsAskedAndRestoresToTheStoredPlace) {
+  const Launch& launch = GetParam();
+  TempFolder work;
+  LaunchOptions options{work.Path(), ProgramUnderTest(), {}, {}};
+  options.args = launch.args;
+  options.minimized = launch.minimized;
+  Desktop desktop(options);
+  const std::string& window = desktop.Window();
+  auto states = [&] { return Capture({"xprop", "-id", window, "_NET_WM_STATE", "WM_STATE"}); };
+  std::string now;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        now = states();
+        return std::all_of(launch.netStates.begin(), launch.netStates.end(),
+                           [&](const std::string& state) { return now.find(state) != std::string::npos; }) &&
+               now.find(std::string("window state: ") + launch.wmState) != std::string::npos;
+      },
+      5s))
+      << now;
+
+  std::vector<std::string> restore = launch.restore;
+  std::replace(restore.begin(), restore.end(), std::string("WINDOW"), window);
+  Capture(restore);
+  const Rect stored{383, 223, 436, 541};
+  std::optional<Rect> outer;
+  EXPECT_TRUE(WaitUntil([&] { return (outer = OuterFrame(window)) == stored; }, 5s));
+  EXPECT_EQ(outer.value_or(Rect{}), stored);
+  now = states();
+  EXPECT_NE(now.find("window state: Normal"), std::string::npos) << now;
+  for (const char* gone : {"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED"})
+    EXPECT_EQ(now.find(gone), std::string::npos) << now;
+  EXPECT_EQ(desktop.Close(5s), 0);
+}
+
+const std::vector<std::string> kUnmaximize{"wmctrl", "-i", "-r", "WINDOW", "-b", "remove,maximized_vert,maximized_horz"};
+const std::vector<std::string> kRestore{"wmctrl", "-i", "-a", "WINDOW"};
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, LaunchStates,
+    testing::Values(
+        // Qt's own options are Qt's; the program reads what Qt leaves.
+        Launch{"Maximized", {"-platform", "xcb", "--maximized"}, false,
+               {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, "Normal", kUnmaximize},
+        Launch{"Minimized", {"--minimized"}, true, {"_NET_WM_STATE_HIDDEN"}, "Iconic", kRestore},
+        Launch{"Iconic", {"-iconic"}, true, {"_NET_WM_STATE_HIDDEN"}, "Iconic", kRestore},
+        Launch{"TheLastAskedCounts", {"--maximized", "--minimized"}, true, {"_NET_WM_STATE_HIDDEN"}, "Iconic",
+               kRestore}),
+    [](const testing::TestParamInfo<Launch>& p) { return std::string(p.param.name); });
+
+struct Call {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string says;  // part of what it prints (standard output and error)
+};
+
+class CommandLineCalls : public testing::TestWithParam<Call> {};
+
+TEST_P(CommandLineCalls, AreToldWhatIsWrongOrHelped) {
+  const Call& call = GetParam();
+  TempFolder work;
+  // Help needs no display; the program's other calls reach it only once Qt
+  // has taken its own options, which needs one.
+  std::vector<std::string> argv{"sh", "-c", "cd \"$0\" && exec \"$@\" 2>&1", work.Path().string()};
+  if (call.status == 0) argv.insert(argv.end(), {"env", "-u", "DISPLAY"});
+  argv.push_back(ProgramUnderTest().string());
+  argv.insert(argv.end(), call.args.begin(), call.args.end());
+  int status = -1;
+  const std::string said = Capture(argv, &status, 20s);
+  EXPECT_EQ(status, call.status) << said;
+  EXPECT_NE(said.find(call.says), std::string::npos) << said;
+  EXPECT_NE(said.find("usage: vextrel [--maximized | --minimized | -iconic]"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineCalls,
+    testing::Values(Call{"Help", {"--help"}, 0, "--minimized"},
+                    Call{"UnknownOption", {"--maximised"}, 2, "vextrel: unknown option: --maximised"},
+                    Call{"FileName", {"--maximized", "notes.txt"}, 2, "vextrel: unexpected argument: notes.txt"}),
+    [](const testing::TestParamInfo<Call>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e

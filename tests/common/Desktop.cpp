@@ -144,6 +144,7 @@ std::vector<std::string> WorkFilesIn(const fs::path& folder) {
 Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   std::vector<std::string> words = options_.wrapper;
   words.push_back(options_.program.string());
+  words.insert(words.end(), options_.args.begin(), options_.args.end());
 
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
@@ -168,12 +169,17 @@ Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   }
   if (pid_ < 0) throw std::runtime_error("fork failed");
 
+  // A minimised window is not mapped, so it is never visible: it shows as
+  // the window the window manager has taken on as iconic.
   const bool shown = WaitUntil(
       [&] {
         if (!Running()) return true;
-        window_ = FirstLine(Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_),
-                                     "--name", kWindowName}));
-        return !window_.empty();
+        std::vector<std::string> search{"xdotool", "search", "--all", "--pid", std::to_string(pid_), "--name",
+                                        kWindowName};
+        if (!options_.minimized) search.insert(search.begin() + 3, "--onlyvisible");
+        window_ = FirstLine(Capture(search));
+        return !window_.empty() &&
+               (!options_.minimized || Capture({"xprop", "-id", window_, "WM_STATE"}).find("Iconic") != std::string::npos);
       },
       30s);
   if (!shown || window_.empty())
@@ -232,13 +238,13 @@ bool Desktop::LooksEnabled(Button button) {
   return !darkest.empty() && std::stod(darkest) < 0.2;
 }
 
-void Desktop::SetClipboard(const std::string& utf8) {
+void Desktop::SetClipboard(const std::string& utf8, const char* selection) {
   const fs::path file = scratch_.Path() / "clipboard-in";
   std::ofstream(file, std::ios::binary) << utf8;
   // xclip keeps serving the text from the background until another owner
   // takes the clipboard; make sure it serves before anything pastes.
-  Capture({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()}, nullptr, 20s, false);
-  WaitUntil([&] { return Capture({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}) == utf8; }, 10s);
+  Capture({"xclip", "-selection", selection, "-t", "UTF8_STRING", "-i", file.string()}, nullptr, 20s, false);
+  WaitUntil([&] { return Capture({"xclip", "-o", "-selection", selection, "-t", "UTF8_STRING"}) == utf8; }, 10s);
 }
 
 std::optional<std::string> Desktop::CopiedText(const std::vector<std::string>& keys,
@@ -280,6 +286,13 @@ void Desktop::PasteText(const std::string& utf8) {
   SetClipboard(utf8);
   ClickAt(kEditorX, kEditorY);
   Capture({"xdotool", "key", "ctrl+a", "ctrl+v"});
+}
+
+void Desktop::MiddleClickPaste(const std::string& utf8) {
+  SetClipboard(utf8, "primary");
+  Activate(window_);
+  Capture({"xdotool", "mousemove", "--window", window_, std::to_string(kEditorX), std::to_string(kEditorY), "click",
+           "2"});
 }
 
 void Desktop::SetText(const std::string& utf8) {

@@ -55,6 +55,8 @@ struct LaunchOptions {
   fs::path program = ProgramUnderTest();
   std::vector<std::string> env;     // extra NAME=VALUE settings, override the inherited ones
   std::vector<std::string> wrapper; // runs the program through these words (e.g. unshare)
+  std::vector<std::string> args = {};  // the program's command line after its name
+  bool minimized = false;              // the window opens minimised (mapped only once restored)
 };
 
 // One running copy of the program and the person using it.
@@ -74,6 +76,9 @@ public:
   void SetText(const std::string& utf8);
   void TypeText(const std::string& ascii);
   void PasteText(const std::string& utf8);
+  // Puts `utf8` in the primary selection and presses the middle button over
+  // the editor, which pastes it there where the editor takes it.
+  void MiddleClickPaste(const std::string& utf8);
   // Keys pressed in the editor, as xdotool names them ("ctrl+Home").
   void PressInEditor(const std::vector<std::string>& keys);
   // The editor's text as select-all and copy give it (line breaks as LF).
@@ -112,7 +117,7 @@ public:
 private:
   void Activate(const std::string& window);
   void ClickAt(int x, int y);
-  void SetClipboard(const std::string& utf8);
+  void SetClipboard(const std::string& utf8, const char* selection = "clipboard");
   std::optional<std::string> CopiedText(const std::vector<std::string>& keys,
                                         std::chrono::milliseconds limit);
 

@@ -61,6 +61,9 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
       << "a second message box: " << desktop.WaitForMessage(1s).value_or("");
 
   EXPECT_EQ(desktop.Text(), before);
+  // The editor takes edits again once the failed command has ended.
+  desktop.PressInEditor({"ctrl+End", "x"});
+  EXPECT_EQ(desktop.Text(), before + "x");
   std::vector<std::string> left = WorkFilesIn(work.Path());
   std::erase_if(left, [&](const std::string& name) { return fs::is_directory(work.Path() / name); });
   EXPECT_EQ(left, std::vector<std::string>{});

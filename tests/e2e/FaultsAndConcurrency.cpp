@@ -1,6 +1,6 @@
 // Faults around the commands, seen in the window: a full or read-only
 // working folder, a second copy of the program in the same folder, clicks
-// refused while a tool runs, and closing the window in the middle.
+// and edits refused while a tool runs, and closing the window in the middle.
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ protected:
   ToolBench bench_;
 };
 
-TEST_F(HeldTool, WhileACommandRunsAClickOnEitherButtonIsRefusedAndNothingChanges) {
+TEST_F(HeldTool, WhileACommandRunsTheButtonsAndTheEditorRefuseAndNothingChanges) {
   Desktop desktop(Held());
   desktop.SetText(kText);
   desktop.Click(Button::Vextrel);
@@ -111,6 +111,17 @@ TEST_F(HeldTool, WhileACommandRunsAClickOnEitherButtonIsRefusedAndNothingChanges
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{"Z.txt"});
   EXPECT_EQ(Contents(work_.Path() / "Z.txt"), saved);
 
+  // Nor does the editor take anything: the command's result replaces its
+  // text, and whatever went in meanwhile would vanish with it. Its text can
+  // still be selected and copied.
+  const std::string shown = desktop.Text();
+  EXPECT_EQ(shown, "BEGIN\n" + kText);
+  desktop.TypeText("typed while it ran");
+  desktop.PasteText("pasted while it ran");
+  desktop.MiddleClickPaste("middle-clicked while it ran");
+  desktop.PressInEditor({"ctrl+End", "Return", "x", "ctrl+z", "ctrl+Home", "Delete", "BackSpace", "ctrl+x"});
+  EXPECT_EQ(desktop.Text(), shown);
+
   Release();
   const auto disguised = desktop.WaitForTextOtherThan(kText);
   ASSERT_TRUE(disguised);
@@ -119,6 +130,9 @@ TEST_F(HeldTool, WhileACommandRunsAClickOnEitherButtonIsRefusedAndNothingChanges
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
   desktop.Click(Button::UnVextrel);
   EXPECT_EQ(desktop.WaitForTextOtherThan(*disguised).value_or(""), kText);
+  // Once the command has ended the editor takes edits again.
+  desktop.MiddleClickPaste(" Come alone.");
+  EXPECT_EQ(desktop.Text(), kText + " Come alone.");
   EXPECT_EQ(desktop.Close(), 0);
 }
 

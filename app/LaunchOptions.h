@@ -1,0 +1,29 @@
+#pragma once
+// The command line of the program: how the launch asks for the first
+// window (normal, maximised, minimised) and the call for help. Qt's own
+// options are taken out of the command line by Qt before these are read.
+
+#include <string>
+#include <vector>
+
+enum class LaunchWindowState { Normal, Maximized, Minimized };
+
+struct LaunchRequest {
+  LaunchWindowState windowState = LaunchWindowState::Normal;
+  // What was wrong with the command line, for standard error; empty when
+  // nothing was.
+  std::string error;
+};
+
+// Reads `arguments` (the program's name not included). --maximized and
+// --minimized (or the X toolkit's -iconic) set the first window's state;
+// the last of them given counts. Anything else is an error.
+LaunchRequest ReadLaunchOptions(const std::vector<std::string>& arguments);
+
+// Whether the command line asks for the usage text. Looked at before Qt
+// starts, so it works without a display.
+bool AsksForHelp(const std::vector<std::string>& arguments);
+
+// The usage line, and the whole help text that --help prints.
+extern const char* const kLaunchUsage;
+extern const char* const kLaunchHelp;
