@@ -288,7 +288,7 @@ std::string Disguise(std::string_view data) {
   return writer.Finish();
 }
 
-std::string Reveal(std::string_view text, std::uint64_t maxSize) {
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* /*notes*/) {
   BitSink sink;
   SentenceReader reader(text);
   reader.ReadAll(sink);

@@ -13,6 +13,6 @@ namespace texto::format1 {
 std::string Disguise(std::string_view data);
 
 // As texto::Reveal, for texts of the first format only.
-std::string Reveal(std::string_view text, std::uint64_t maxSize);
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* notes = nullptr);
 
 }  // namespace texto::format1

@@ -9,6 +9,7 @@
 #include "TextoSamples.h"
 #include "texto.h"
 #include "texto_format1.h"
+#include "texto_format2.h"
 #include "texto_model.h"
 #include "texto_next_word.h"
 
@@ -173,17 +174,20 @@ TEST_F(TextoHonesty, ReorderedOrExtraSentencesAreRefused) {
 }
 
 TEST_F(TextoHonesty, AnUnknownWordIsNamedWithItsLine) {
-  // The first word on the third line.
-  std::size_t thirdLine = text.find('\n', text.find('\n') + 1) + 1;
+  // The first word on the tenth line, past the words that make the start
+  // certain.
+  std::size_t tenthLine = 0;
+  for (int k = 0; k < 9; ++k) tenthLine = text.find('\n', tenthLine) + 1;
   std::size_t i = 0;
-  while (words[i].begin < thirdLine) ++i;
+  while (words[i].begin < tenthLine) ++i;
+  ASSERT_GE(i, texto::format2::kCertainWords);
   EXPECT_TRUE(Refused(Replaced(text, words[i], "bananna"), Kind::UnknownWord,
-                      "line 3: \"bananna\" is not a word of the disguise vocabulary"));
-  EXPECT_TRUE(Refused(Replaced(text, words[i], "caf\xc3\xa9"), Kind::UnknownWord, "line 3: \"caf\xc3\xa9\""));
-  // With LF CR line ends the line is still the third.
+                      "line 10: \"bananna\" is not a word of the disguise vocabulary"));
+  EXPECT_TRUE(Refused(Replaced(text, words[i], "caf\xc3\xa9"), Kind::UnknownWord, "line 10: \"caf\xc3\xa9\""));
+  // With LF CR line ends the line is still the tenth.
   std::string lfCr;
   for (char ch : Replaced(text, words[i], "bananna")) lfCr += ch == '\n' ? std::string("\n\r") : std::string(1, ch);
-  EXPECT_TRUE(Refused(lfCr, Kind::UnknownWord, "line 3: \"bananna\""));
+  EXPECT_TRUE(Refused(lfCr, Kind::UnknownWord, "line 10: \"bananna\""));
 }
 
 TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {

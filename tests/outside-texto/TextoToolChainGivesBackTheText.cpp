@@ -119,18 +119,19 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
   EXPECT_EQ(notDisguised.status, 1);
   EXPECT_EQ(notDisguised.err, "texto.exe: cannot reveal: Z.txt: does not hold disguised text\n");
 
-  // A disguised text with one word misspelt on its third line.
+  // A disguised text with one word misspelt on its tenth line.
   WriteFile(work / "in.txt", texto_test::RandomBytes(200, 32));
   RunOk("uuencode.com", {"in.txt"});
   RunOk("texto.exe", {"in.UUE>Z.txt"});
   std::string text = ReadFile(work / "Z.txt");
-  std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
-  text.replace(third, text.find(' ', third) - third, "Bananna");
+  std::size_t tenth = 0;
+  for (int k = 0; k < 9; ++k) tenth = text.find('\n', tenth) + 1;
+  text.replace(tenth, text.find(' ', tenth) - tenth, "Bananna");
   WriteFile(work / "Z.txt", text);
   Outcome unknown = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err,
-            "texto.exe: cannot reveal: Z.txt: line 3: \"Bananna\" is not a word of the disguise vocabulary\n");
+            "texto.exe: cannot reveal: Z.txt: line 10: \"Bananna\" is not a word of the disguise vocabulary\n");
 
   Outcome notUu = Run("texto.exe", {"Z1.UUE>Z1.txt"});
   EXPECT_EQ(notUu.status, 1);
