@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <sstream>
@@ -134,6 +135,18 @@ TEST(TextoSturdiness, TheTextIsFoundInsideAPastedMail) {
     EXPECT_EQ(texto::Reveal(before + text + after), held);
     EXPECT_EQ(texto::Reveal(Quote(before + text + after, "> ")), held);
     EXPECT_EQ(texto::Reveal(CrLf(before + Rewrap(text, 60) + after)), held);
+    // A mail around the text is no second text; the text pasted again is.
+    texto::RevealNotes notes;
+    EXPECT_EQ(texto::Reveal(before + text + after, texto::kDefaultMaxSize, notes), held);
+    EXPECT_EQ(notes.moreAfterLine, 0u);
+    EXPECT_EQ(notes.Warning(), "");
+    const std::string twice = before + text + after + text + after;
+    EXPECT_EQ(texto::Reveal(twice, texto::kDefaultMaxSize, notes), held);
+    const auto lastLine = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n') +
+                                                   std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(notes.moreAfterLine, lastLine);
+    EXPECT_EQ(notes.Warning(),
+              "more disguised text follows after line " + std::to_string(lastLine) + " and was not read");
   }
 }
 

@@ -145,6 +145,33 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
   EXPECT_EQ(Listing(work), (std::vector<std::string>{"Z.txt", "Z1.UUE", "in.UUE", "in.txt"}));
 }
 
+// Two disguised texts one after the other, or one pasted twice: the first is
+// revealed, and the user hears that there is more.
+TEST_F(TextoTools, ASecondTextAfterTheFirstIsToldOf) {
+  struct Case {
+    const char* name;
+    std::string first, second, data;
+    int lastLineOfFirst;
+  };
+  const std::string twice = texto_test::ReadFixture("format2/letter.txt");
+  const Case cases[] = {
+      {"today's format, pasted twice", twice, twice, texto_test::ReadFixture("format2/letter.data"), 11},
+      {"first format, two texts", texto_test::ReadFixture("format1/letter.txt"),
+       "\nBest wishes,\nHelen\n\n" + texto_test::ReadFixture("format1/binary.txt"),
+       texto_test::ReadFixture("format1/letter.data"), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(work / "Z.txt", WithCrLf(c.first + c.second));
+    Outcome revealed = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
+    EXPECT_EQ(revealed.status, 0);
+    EXPECT_EQ(revealed.err, "texto.exe: warning: Z.txt: more disguised text follows after line " +
+                                std::to_string(c.lastLineOfFirst) + " and was not read\n");
+    RunOk("uudecode.com", {"-o", "Z1.UUE"});
+    EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), c.data);
+  }
+}
+
 TEST_F(TextoTools, AnExistingOutputIsReplacedOnSuccess) {
   WriteFile(work / "Z.txt", "hello\n");
   RunOk("uuencode.com", {"Z.txt"});
