@@ -99,8 +99,7 @@ struct Seen {
   const WordEntry* entry;  // null: not a word of the vocabulary
   std::uint32_t line : 31;
   std::uint32_t stop : 1;  // a full stop, question or exclamation mark follows it
-  std::size_t begin;
-  std::size_t end;
+  std::size_t begin;       // where the word stands in the text
 };
 
 std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
@@ -113,7 +112,7 @@ std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
       continue;
     }
     if (token.kind != Token::Kind::Word) continue;
-    Seen seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin, token.end};
+    Seen seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin};
     seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
     words.push_back(seen);
   }
@@ -170,7 +169,12 @@ public:
 private:
   bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
 
-  std::string_view WordAt(std::size_t i) const { return text_.substr(words_[i].begin, words_[i].end - words_[i].begin); }
+  std::string_view WordAt(std::size_t i) const {
+    TokenScanner scanner(text_.substr(words_[i].begin));
+    Token token;
+    scanner.Next(token);
+    return text_.substr(words_[i].begin, token.end);
+  }
 
   void EmitSentence(BitSink& sink, unsigned templateIndex, const std::uint16_t* values, std::size_t count) const {
     sink.Put(templateIndex, vocabulary_.TemplateBits());

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,25 @@ TEST(TextoNotDisguised, TextThatWasNeverDisguisedIsCalledSo) {
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Refused(text, Kind::NotDisguised, "does not hold disguised text"));
+  }
+}
+
+// Whole novels, and pieces of them, that earlier readers called damaged or
+// of a newer format: the books the model learnt from read as its own text
+// for a while from many a line start, but never long enough to be certain.
+TEST(TextoNotDisguised, NovelsAreNeverCalledDamagedOrNewer) {
+  const std::filesystem::path corpus = VEXTREL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus of books at " << corpus;
+  for (const char* book : {"2870-washington-square.txt", "121-northanger-abbey.txt", "45-anne-of-green-gables.txt",
+                           "345-dracula.txt"}) {
+    SCOPED_TRACE(book);
+    std::ifstream in(corpus / book, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    const std::string novel = content.str();
+    ASSERT_GT(novel.size(), 100000u);
+    EXPECT_TRUE(Refused(novel, Kind::NotDisguised, "does not hold disguised text"));
+    EXPECT_TRUE(Refused(novel.substr(novel.size() / 2, 20000), Kind::NotDisguised, "does not hold disguised text"));
   }
 }
 
