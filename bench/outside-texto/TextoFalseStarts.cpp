@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "texto_format1.h"
 #include "texto_format2.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr std::array<std::uint32_t, 8> kDepths = {10, 20, 30, 40, 50, 60, 80, 10
 constexpr std::uint32_t kCap = 100;
 
 struct Counts {
+  // The versions the format's reader takes a header for.
+  unsigned firstVersion = 2, lastVersion = 3;
   std::uint64_t starts = 0;
   std::uint64_t headerDecided = 0;  // the words fit as far as the header
   std::uint64_t magic = 0;          // ... and it opens with the magic, flags and lengths right
@@ -38,19 +41,21 @@ struct Counts {
   std::array<std::uint64_t, kDepths.size()> agreeing{};
   std::array<std::uint64_t, kDepths.size()> falseStarts{};
   std::uint64_t fittingTotal = 0;
+  std::uint32_t longestFit = 0;
   // The same for the starts that open a sentence of the book's.
   std::uint64_t sentenceStarts = 0;
   std::array<std::uint64_t, kDepths.size()> sentenceAgreeing{};
 
-  void Add(const texto::format2::StartProbe& p) {
+  void Add(const texto::StartProbe& p) {
     ++starts;
     fittingTotal += p.fitting;
+    longestFit = std::max(longestFit, p.fitting);
     if (p.header != texto::frame::HeaderState::NeedMore) ++headerDecided;
     const bool headerOk = p.header == texto::frame::HeaderState::Ready;
     if (headerOk) ++magic;
-    const bool known = headerOk && (p.version == 2 || p.version == 3);
+    const bool known = headerOk && p.version >= firstVersion && p.version <= lastVersion;
     if (known) ++versionKnown;
-    if (known && p.version == 3) ++newer;
+    if (known && p.version > firstVersion) ++newer;
     if (p.afterStop) ++sentenceStarts;
     for (std::size_t k = 0; k < kDepths.size(); ++k) {
       if (p.agreeing >= kDepths[k]) {
@@ -67,6 +72,7 @@ struct Counts {
     versionKnown += o.versionKnown;
     newer += o.newer;
     fittingTotal += o.fittingTotal;
+    longestFit = std::max(longestFit, o.longestFit);
     sentenceStarts += o.sentenceStarts;
     for (std::size_t k = 0; k < kDepths.size(); ++k) {
       agreeing[k] += o.agreeing[k];
@@ -76,10 +82,20 @@ struct Counts {
   }
 };
 
-Counts Measure(const std::string& text) {
-  Counts counts;
-  for (const auto& probe : texto::format2::ProbeStarts(text, kCap)) counts.Add(probe);
-  return counts;
+struct Measured {
+  Counts second;  // today's format
+  Counts first{1, 1};  // the word-list format
+  void Add(const Measured& o) {
+    second.Add(o.second);
+    first.Add(o.first);
+  }
+};
+
+Measured Measure(const std::string& text) {
+  Measured m;
+  for (const auto& probe : texto::format2::ProbeStarts(text, kCap)) m.second.Add(probe);
+  for (const auto& probe : texto::format1::ProbeStarts(text, kCap)) m.first.Add(probe);
+  return m;
 }
 
 void PrintRow(const std::string& name, const Counts& c) {
@@ -92,8 +108,13 @@ void PrintRow(const std::string& name, const Counts& c) {
 }
 
 void PrintEstimate(const Counts& c) {
+  std::printf("\nthe most words that fit from any start: %u\n", c.longestFit);
+  if (c.headerDecided == 0) {
+    std::printf("no start's words fit as far as the header\n");
+    return;
+  }
   const double header = double(c.versionKnown) / double(c.headerDecided);
-  std::printf("\nheader passes (this format or the next), of starts whose words reach it: %llu / %llu = %.2e\n",
+  std::printf("header passes (a version the reader takes), of starts whose words reach it: %llu / %llu = %.2e\n",
               (unsigned long long)c.versionKnown, (unsigned long long)c.headerDecided, header);
   std::printf("%-8s %10s %12s %14s %12s   %s\n", "words", "agreeing", "of starts", "est. false", "seen false",
               "starts opening a sentence: agreeing, of them, est. false");
@@ -120,33 +141,44 @@ int main(int argc, char** argv) {
     if (entry.path().extension() == ".txt") books.push_back(entry.path());
   std::sort(books.begin(), books.end());
 
-  std::printf("%-36s %8s %8s %6s %6s %5s %5s", "book", "starts", "header", "magic", "v2/3", "v3", "fit");
-  for (auto d : kDepths) std::printf("   >=%-3u", d);
-  std::printf("\n");
-  Counts all;
+  auto header = [] {
+    std::printf("%-36s %8s %8s %6s %6s %5s %5s", "book", "starts", "header", "magic", "known", "next", "fit");
+    for (auto d : kDepths) std::printf("   >=%-3u", d);
+    std::printf("\n");
+  };
+  Measured all;
   std::string tenMB;
+  std::vector<std::pair<std::string, Measured>> rows;
   for (const auto& book : books) {
     std::ifstream in(book, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
     if (tenMB.size() < (std::size_t{10} << 20)) tenMB += text;
-    const Counts c = Measure(text);
-    PrintRow(book.filename().string(), c);
-    all.Add(c);
+    rows.emplace_back(book.filename().string(), Measure(text));
+    all.Add(rows.back().second);
   }
-  PrintRow("all books", all);
   tenMB.resize(std::min(tenMB.size(), std::size_t{10} << 20));
-  const Counts ten = Measure(tenMB);
-  PrintRow("the books run together, 10 MB", ten);
+  const Measured ten = Measure(tenMB);
+  for (int format : {2, 1}) {
+    std::printf("\n=== %s ===\n", format == 2 ? "Today's format (language model): known = version 2 or 3"
+                                                : "The first format (word lists): known = version 1");
+    header();
+    auto pick = [format](const Measured& m) -> const Counts& { return format == 2 ? m.second : m.first; };
+    for (const auto& [name, m] : rows) PrintRow(name, pick(m));
+    PrintRow("all books", pick(all));
+    PrintRow("the books run together, 10 MB", pick(ten));
+    std::printf("\nAll books:");
+    PrintEstimate(pick(all));
+    std::printf("\nThe 10 MB:");
+    PrintEstimate(pick(ten));
+    std::printf("\nThe reader's certainty check: %u words.\n",
+                format == 2 ? texto::format2::kCertainWords : unsigned(texto::format1::kCertainWords));
+  }
   std::printf("\n(starts: line starts; header: the words fit as far as the header; magic: and it\n"
-              "holds; v2/3: and names this format or the next; fit: mean words that fit, of %u;\n"
-              ">=N: starts whose first N words fit and end sentences where the text's stops do)\n",
+              "holds with its flags and lengths; known: and names a version the reader takes; next: of\n"
+              "those, a later one; fit: mean words that fit, of %u; >=N: starts whose first N words fit\n"
+              "and end sentences where the text's stops do)\n",
               kCap);
-  std::printf("\nAll books:");
-  PrintEstimate(all);
-  std::printf("\nThe 10 MB:");
-  PrintEstimate(ten);
-  std::printf("\nThe reader's certainty check: %u words.\n", texto::format2::kCertainWords);
   return 0;
 }

@@ -88,11 +88,6 @@ private:
   std::uint64_t total_ = 0;
 };
 
-// How many words from a line start must fit their sentence shapes, and end
-// sentences where the text's own stops do, before a failure to read is
-// blamed on damage rather than on the start: two sentences.
-constexpr std::size_t kCertainWords = 20;
-
 constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;
 
 struct Seen {
@@ -166,8 +161,52 @@ public:
     Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
   }
 
+  std::vector<StartProbe> Probe(std::uint32_t cap) const {
+    std::vector<StartProbe> probes;
+    for (std::size_t start = 0; start < words_.size(); ++start)
+      if (LineStart(start)) probes.push_back(ProbeAt(start, cap));
+    return probes;
+  }
+
 private:
   bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
+
+  // How far a reading from `start` gets, for measuring false starts: it goes
+  // on past a header that does not hold, up to `cap` words.
+  StartProbe ProbeAt(std::size_t start, std::uint32_t cap) const {
+    const auto& trie = vocabulary_.Trie();
+    StartProbe probe;
+    probe.line = words_[start].line;
+    probe.afterStop = start == 0 || words_[start - 1].stop;
+    BitSink sink;
+    std::size_t node = 0;
+    std::array<std::uint16_t, 32> values{};
+    std::size_t slot = 0;
+    frame::Header header;
+    bool agrees = true;
+    for (std::size_t i = start; i < words_.size() && probe.fitting < cap; ++i) {
+      const Seen& seen = words_[i];
+      if (!seen.entry) break;
+      const std::int16_t next = trie[node].next[static_cast<std::size_t>(seen.entry->wordClass)];
+      if (next < 0) break;
+      values[slot++] = seen.entry->value;
+      node = static_cast<std::size_t>(next);
+      const bool ends = trie[node].templateIndex >= 0;
+      ++probe.fitting;
+      agrees = agrees && ends == (seen.stop != 0);
+      if (agrees) ++probe.agreeing;
+      if (!ends) continue;
+      EmitSentence(sink, static_cast<unsigned>(trie[node].templateIndex), values.data(), slot);
+      node = 0;
+      slot = 0;
+      if (probe.header == frame::HeaderState::NeedMore) {
+        probe.header = frame::ReadHeader(sink.Bytes(), header);
+        probe.version = header.version;
+        probe.headerWords = probe.fitting;
+      }
+    }
+    return probe;
+  }
 
   std::string_view WordAt(std::size_t i) const {
     TokenScanner scanner(text_.substr(words_[i].begin));
@@ -340,6 +379,10 @@ std::string Disguise(std::string_view data) {
 
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
   return Reader(text, maxSize).Reveal(notes);
+}
+
+std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap) {
+  return Reader(text, kDefaultMaxSize).Probe(cap);
 }
 
 }  // namespace texto::format1

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "texto.h"
-#include "texto_frame.h"
+#include "texto_start_probe.h"
 #include "texto_model.h"
 
 namespace texto::format2 {
@@ -28,15 +28,6 @@ std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& mo
 
 // How far a reading from each line start of `text` gets, up to `cap` words:
 // for measuring how often ordinary prose passes for the start of a text.
-struct StartProbe {
-  std::size_t line = 0;
-  bool afterStop = false;      // the word before ends a sentence in the text (or there is none)
-  std::uint32_t fitting = 0;   // words that fit where they stand, from the start on
-  std::uint32_t agreeing = 0;  // of those, the words before the first sentence end that disagrees
-  frame::HeaderState header = frame::HeaderState::NeedMore;  // what the fitting words' header says
-  unsigned version = 0;
-  std::uint32_t headerWords = 0;  // words read when the header was decided
-};
 std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap, const Model& model = Model::English());
 
 }  // namespace texto::format2
