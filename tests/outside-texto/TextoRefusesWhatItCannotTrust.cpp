@@ -109,14 +109,48 @@ protected:
 // Every single word, the ones in the header and in the padding of the last
 // sentence included: a changed word never gives back wrong data.
 TEST_F(TextoHonesty, AnyOneChangedWordIsRefused) {
+  ASSERT_GT(words.size(), texto::format2::kCertainWords + 20);
   for (std::size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE("word " + std::to_string(i) + " \"" + words[i].text + "\"");
-    EXPECT_TRUE(Refused(Replaced(text, words[i], Neighbour(words[i].text))));
+    const std::string changed = Replaced(text, words[i], Neighbour(words[i].text));
+    EXPECT_TRUE(Refused(changed));
+    // Past the words that make the start certain the reader knows it holds
+    // disguised text, and calls the change damage, never plain text.
+    if (i >= texto::format2::kCertainWords) {
+      try {
+        texto::Reveal(changed);
+      } catch (const texto::RevealError& e) {
+        EXPECT_NE(e.kind(), Kind::NotDisguised) << e.what();
+      }
+    }
   }
-  // Past the first words the reader knows it holds disguised text and calls
-  // the change what it is.
   EXPECT_TRUE(Refused(Replaced(text, words[words.size() / 2], Neighbour(words[words.size() / 2].text)),
                       Kind::Damaged, "damaged"));
+}
+
+// In either format: an unknown word in the first sentences, before the start
+// is certain, leaves a text that does not hold disguised text; past them it
+// is named with its line.
+TEST(TextoCertainty, OnlyAChangePastTheCertainStartIsCalledDamage) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t certainWords;
+  };
+  const Case cases[] = {
+      {"today's format", texto::Disguise(texto_test::RandomBytes(200, 5)), texto::format2::kCertainWords},
+      {"first format", texto_test::ReadFixture("format1/binary.txt"), texto::format1::kCertainWords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto words = WordsOf(c.text);
+    ASSERT_GT(words.size(), c.certainWords + 10);
+    const std::size_t early = c.certainWords / 2, late = c.certainWords + 5;
+    EXPECT_TRUE(Refused(Replaced(c.text, words[early], "bananna"), Kind::NotDisguised, "does not hold disguised text"));
+    EXPECT_TRUE(Refused(Replaced(c.text, words[late], "bananna"), Kind::UnknownWord,
+                        "line " + std::to_string(LineOf(c.text, words[late])) +
+                            ": \"bananna\" is not a word of the disguise vocabulary"));
+  }
 }
 
 // The hardest changes: a word the model could have chosen there. The last
