@@ -80,6 +80,11 @@ TEST(TextoSturdiness, OnlyTheSequenceOfWordsCarriesTheData) {
          return out;
        }},
       {"punctuation and spacing changed", PunctuationChanged},
+      {"punctuation taken out", [](const std::string& t) {
+         std::string out;
+         for (char ch : t) if (ch != '.' && ch != ',' && ch != '?') out += ch;
+         return out;
+       }},
       {"everything at once", [](const std::string& t) { return CrLf(Quote(Upper(Rewrap(t, 40)), "> ")); }},
   };
   for (const auto& [name, change] : changes) {
