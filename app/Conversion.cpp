@@ -44,7 +44,26 @@ std::string LastLine(std::string_view text) {
   return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
 
-void RunStep(const RunTool& run, const char* commandLine) {
+// The warnings a tool wrote to its standard error ("tool: warning: ..."),
+// one a line.
+std::string Warnings(std::string_view text) {
+  std::string warnings;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.find(": warning: ") != std::string_view::npos) {
+      if (!warnings.empty()) warnings += '\n';
+      warnings += line;
+    }
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return warnings;
+}
+
+// Runs one tool; a failure throws StepFailed. Returns the warnings the tool
+// wrote although it worked.
+std::string RunStep(const RunTool& run, const char* commandLine) {
   runner::RunResult result;
   if (!run(commandLine, &result)) throw StepFailed{};
   const std::string tool = ToolName(commandLine);
@@ -57,6 +76,7 @@ void RunStep(const RunTool& run, const char* commandLine) {
       said = tool + " failed with exit status " + std::to_string(result.exitStatus);
     throw StepFailed{said};
   }
+  return Warnings(result.errorTail);
 }
 
 // Runs a conversion's steps; when one fails, the editor gets back the text
@@ -97,9 +117,10 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
   WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
   DeleteFile(toolcalls::kRevealedUu);
   DeleteFile(toolcalls::kDecodedText);
-  return RunStepsOrRestoreText(lines, [&] {
+  std::string warnings;
+  ConversionResult outcome = RunStepsOrRestoreText(lines, [&] {
     lines.SaveToFile(toolcalls::kPlainText);
-    RunStep(run, toolcalls::kRevealCommand);
+    warnings = RunStep(run, toolcalls::kRevealCommand);
     RunStep(run, toolcalls::kUudecodeCommand);
     lines.LoadFromFile(toolcalls::kDecodedText);
     // Only the marker line goes: text disguised elsewhere keeps its first line.
@@ -109,4 +130,6 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
         (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
       lines.Delete(0);
   });
+  if (outcome.done && !warnings.empty()) outcome.notice = "The text was turned back.\n\n" + warnings;
+  return outcome;
 }

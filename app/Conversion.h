@@ -17,6 +17,9 @@ struct ConversionResult {
   bool done = false;
   // Why it failed, for the user; empty when the failure was reported already.
   std::string reason;
+  // What the user should hear although it worked (a tool's warning); empty
+  // when there is nothing.
+  std::string notice;
 };
 
 // Puts "BEGIN" in front of the text, then uuencodes and disguises it; the
@@ -24,7 +27,8 @@ struct ConversionResult {
 ConversionResult EncodeText(TStrings& lines, const RunTool& run);
 
 // Turns disguised text back into the text it came from and removes the
-// "BEGIN" line that encoding put in front of it.
+// "BEGIN" line that encoding put in front of it. When the text holds more
+// disguised text after the part turned back, the notice says so.
 ConversionResult DecodeText(TStrings& lines, const RunTool& run);
 
 // Whatever happens, a conversion leaves the editor either with its result or

@@ -62,6 +62,7 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   }
   if (!result.done && !result.reason.empty())
     ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
+  if (result.done && !result.notice.empty()) ShowMessage(result.notice);
 }
 
 }  // namespace

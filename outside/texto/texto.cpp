@@ -5,15 +5,26 @@
 
 namespace texto {
 
-std::string Disguise(std::string_view data) { return format2::Disguise(data); }
+namespace {
 
-std::string Reveal(std::string_view text, std::uint64_t maxSize) {
+std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
   try {
-    return format2::Reveal(text, maxSize);
+    return format2::Reveal(text, maxSize, Model::English(), notes);
   } catch (const RevealError& e) {
     if (e.kind() != RevealError::Kind::NotDisguised) throw;
   }
-  return format1::Reveal(text, maxSize);
+  return format1::Reveal(text, maxSize, notes);
+}
+
+}  // namespace
+
+std::string Disguise(std::string_view data) { return format2::Disguise(data); }
+
+std::string Reveal(std::string_view text, std::uint64_t maxSize) { return RevealEither(text, maxSize, nullptr); }
+
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes) {
+  notes = RevealNotes{};
+  return RevealEither(text, maxSize, &notes);
 }
 
 }  // namespace texto

@@ -61,10 +61,24 @@ private:
   std::uint64_t limit_;
 };
 
+// What a reveal that worked has to tell beyond the data.
+struct RevealNotes {
+  // More disguised text begins after this line of the text, and was not
+  // read (0: none does).
+  std::size_t moreAfterLine = 0;
+  // The warning for the user, empty when there is none.
+  std::string Warning() const {
+    if (moreAfterLine == 0) return {};
+    return "more disguised text follows after line " + std::to_string(moreAfterLine) + " and was not read";
+  }
+};
+
 // The bytes hidden in `text`, exactly as given to Disguise (in either
 // format). Lines may end in LF, CR LF, LF CR or CR. A text that would give
 // back more than `maxSize` bytes is refused before anything big is made.
 // Throws RevealError; its message starts "line N: " when a word is to blame.
 std::string Reveal(std::string_view text, std::uint64_t maxSize = kDefaultMaxSize);
+// The same, and what the user should hear beyond the data in `notes`.
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
 
 }  // namespace texto

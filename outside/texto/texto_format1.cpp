@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "texto_frame.h"
 #include "texto_layout.h"
+#include "texto_tokens.h"
 #include "texto_vocabulary.h"
 
 namespace texto::format1 {
@@ -18,7 +21,6 @@ using frame::CrcAtStart;
 using frame::kCrcSize;
 using frame::kFlagCompressed;
 using frame::kMagic;
-using frame::kMaxLength;
 using frame::kPaddingSeed;
 using frame::Mask;
 using frame::Stream;
@@ -86,8 +88,30 @@ private:
   std::uint64_t total_ = 0;
 };
 
-bool IsWordByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;
+
+struct Seen {
+  const WordEntry* entry;  // null: not a word of the vocabulary
+  std::uint32_t line : 31;
+  std::uint32_t stop : 1;  // a full stop, question or exclamation mark follows it
+  std::size_t begin;       // where the word stands in the text
+};
+
+std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
+  std::vector<Seen> words;
+  TokenScanner scanner(text);
+  Token token;
+  while (scanner.Next(token)) {
+    if (token.kind == Token::Kind::Mark) {
+      if (!words.empty() && (token.mark == '.' || token.mark == '?' || token.mark == '!')) words.back().stop = 1;
+      continue;
+    }
+    if (token.kind != Token::Kind::Word) continue;
+    Seen seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin};
+    seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
+    words.push_back(seen);
+  }
+  return words;
 }
 
 std::string Quoted(std::string_view word) {
@@ -99,166 +123,231 @@ std::string Quoted(std::string_view word) {
   return q;
 }
 
-std::string LinePrefix(std::size_t line) { return "line " + std::to_string(line) + ": "; }
-
 [[noreturn]] void Fail(RevealError::Kind kind, std::size_t line, const std::string& what) {
-  throw RevealError(kind, line, line ? LinePrefix(line) + what : what);
+  throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
 }
-
-[[noreturn]] void TooLarge(std::uint64_t length, std::uint64_t maxSize) { throw TooLargeError(length, maxSize); }
-
-[[noreturn]] void NotDisguised() {
-  Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
-}
-
-// Walks the words of a text and turns each complete sentence into its bits.
-class SentenceReader {
-public:
-  explicit SentenceReader(std::string_view text) : text_(text), vocabulary_(Vocabulary::Get()) {}
-
-  void ReadAll(BitSink& sink) {
-    const auto& trie = vocabulary_.Trie();
-    std::size_t node = 0;
-    std::array<std::uint16_t, 32> values{};
-    std::size_t slot = 0;
-    std::size_t line = 1;
-    std::size_t i = 0;
-    const std::size_t n = text_.size();
-    while (i < n) {
-      unsigned char c = static_cast<unsigned char>(text_[i]);
-      if (!IsWordByte(c)) {
-        // A word may hold an apostrophe ("don't"); it is still one word,
-        // named whole when it is refused. LF, CR, CR LF and LF CR each end
-        // one line.
-        if (c == '\n' || c == '\r') {
-          ++line;
-          const char other = c == '\n' ? '\r' : '\n';
-          if (i + 1 < n && text_[i + 1] == other) ++i;
-        }
-        ++i;
-        continue;
-      }
-      std::size_t start = i;
-      while (i < n && (IsWordByte(static_cast<unsigned char>(text_[i])) ||
-                       (text_[i] == '\'' && i + 1 < n && IsWordByte(static_cast<unsigned char>(text_[i + 1])))))
-        ++i;
-      std::string_view word = text_.substr(start, i - start);
-      const WordEntry* entry = Lookup(word);
-      if (!entry) {
-        if (!magicChecked_ && wordsRead_ < 4) NotDisguised();
-        Fail(RevealError::Kind::UnknownWord, line, Quoted(word) + " is not a word of the disguise vocabulary");
-      }
-      std::int16_t next = trie[node].next[static_cast<std::size_t>(entry->wordClass)];
-      if (next < 0) {
-        if (!magicChecked_) NotDisguised();
-        Fail(RevealError::Kind::Damaged, line,
-             Quoted(word) + " does not fit where it stands: the text is damaged");
-      }
-      ++wordsRead_;
-      lastLine_ = line;
-      values[slot++] = entry->value;
-      node = static_cast<std::size_t>(next);
-      if (trie[node].templateIndex >= 0) {
-        EmitSentence(sink, static_cast<unsigned>(trie[node].templateIndex), values.data(), slot);
-        node = 0;
-        slot = 0;
-      }
-    }
-    if (wordsRead_ == 0) NotDisguised();
-    if (!magicChecked_) NotDisguised();
-    if (node != 0)
-      Fail(RevealError::Kind::Incomplete, lastLine_,
-           "the text ends in the middle of a sentence: it is incomplete or damaged");
-  }
-
-  std::uint64_t LastSentenceStart() const { return lastSentenceStart_; }
-
-private:
-  const WordEntry* Lookup(std::string_view word) const {
-    char lower[16];
-    if (word.size() > sizeof lower) return nullptr;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      char ch = word[k];
-      lower[k] = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
-    return vocabulary_.Find(std::string_view(lower, word.size()));
-  }
-
-  void EmitSentence(BitSink& sink, unsigned templateIndex, const std::uint16_t* values, std::size_t count) {
-    lastSentenceStart_ = sink.TotalBits();
-    sink.Put(templateIndex, vocabulary_.TemplateBits());
-    const Template& shape = vocabulary_.Templates()[templateIndex];
-    for (std::size_t k = 0; k < count; ++k) sink.Put(values[k], vocabulary_.Words(shape.slots[k]).bits);
-    if (!magicChecked_ && sink.Bytes().size() >= kCrcSize + 2) {
-      std::string head = sink.Bytes().substr(kCrcSize, 2);
-      Mask(head.data(), head.size(), CrcAtStart(sink.Bytes()));
-      if (static_cast<unsigned char>(head[0]) != kMagic) NotDisguised();
-      unsigned version = static_cast<unsigned char>(head[1]) >> 4;
-      if (version > kVersion)
-        Fail(RevealError::Kind::NewerFormat, 0,
-             "was disguised in format " + std::to_string(version) + ", newer than this texto.exe reads");
-      if (version != kVersion) NotDisguised();
-      magicChecked_ = true;
-    }
-  }
-
-  std::string_view text_;
-  const Vocabulary& vocabulary_;
-  bool magicChecked_ = false;
-  std::size_t wordsRead_ = 0;
-  std::size_t lastLine_ = 0;
-  std::uint64_t lastSentenceStart_ = 0;
-};
 
 [[noreturn]] void Damaged(const std::string& why) {
   Fail(RevealError::Kind::Damaged, 0, "the text is damaged: " + why);
 }
 
-[[noreturn]] void Incomplete() {
-  Fail(RevealError::Kind::Incomplete, 0, "the text is incomplete: it ends before the data it carries");
-}
-
-// The carried bytes, unmasked as far as they have been read; the padding
-// past the payload is never masked.
-class Unmasker {
+// Reads texts of this format from a text that may hold other lines around
+// them (a mail): starts are tried at line starts.
+class Reader {
 public:
-  explicit Unmasker(std::string bytes)
-      : bytes_(std::move(bytes)), mask_(CrcAtStart(bytes_)), done_(kCrcSize) {}
+  Reader(std::string_view text, std::uint64_t maxSize)
+      : text_(text), maxSize_(maxSize), vocabulary_(Vocabulary::Get()), words_(WordsOf(text, vocabulary_)) {}
 
-  std::size_t Size() const { return bytes_.size(); }
-  const std::string& Raw() const { return bytes_; }
-
-  unsigned char At(std::size_t i) {
-    if (i >= bytes_.size()) Incomplete();
-    UnmaskTo(i + 1);
-    return static_cast<unsigned char>(bytes_[i]);
+  std::string Reveal(RevealNotes* notes) {
+    std::optional<RevealError> firstError;
+    std::size_t skipTo = 0;
+    for (std::size_t start = 0; start < words_.size(); ++start) {
+      if (start < skipTo || !LineStart(start)) continue;
+      try {
+        std::string data;
+        if (Attempt(start, data)) {
+          if (notes) NoteWhatFollows(*notes);
+          return data;
+        }
+      } catch (const TooLargeError&) {
+        throw;
+      } catch (const RevealError& e) {
+        if (!certain_) continue;  // ordinary text that read as a start
+        if (!firstError) firstError = e;
+        skipTo = failedAt_ + 1;
+      }
+    }
+    if (firstError) throw *firstError;
+    Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
   }
 
-  // The first `end` bytes, unmasked; `end` is within the bytes.
-  std::string_view UnmaskTo(std::size_t end) {
-    for (; done_ < end; ++done_) bytes_[done_] = static_cast<char>(bytes_[done_] ^ mask_.Next());
-    return std::string_view(bytes_).substr(0, end);
+  std::vector<StartProbe> Probe(std::uint32_t cap) const {
+    std::vector<StartProbe> probes;
+    for (std::size_t start = 0; start < words_.size(); ++start)
+      if (LineStart(start)) probes.push_back(ProbeAt(start, cap));
+    return probes;
   }
 
 private:
-  std::string bytes_;
-  Stream mask_;
-  std::size_t done_;
-};
+  bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
 
-// Reads a LEB128 number at `at`.
-std::uint64_t GetVarint(Unmasker& bytes, std::size_t& at) {
-  std::uint64_t value = 0;
-  for (unsigned shift = 0; shift < 64; shift += 7) {
-    auto b = bytes.At(at++);
-    value |= std::uint64_t{b & 0x7Fu} << shift;
-    if (!(b & 0x80)) {
-      if (value > kMaxLength) Damaged("it claims more data than any text can carry");
-      return value;
+  // How far a reading from `start` gets, for measuring false starts: it goes
+  // on past a header that does not hold, up to `cap` words.
+  StartProbe ProbeAt(std::size_t start, std::uint32_t cap) const {
+    const auto& trie = vocabulary_.Trie();
+    StartProbe probe;
+    probe.line = words_[start].line;
+    probe.afterStop = start == 0 || words_[start - 1].stop;
+    BitSink sink;
+    std::size_t node = 0;
+    std::array<std::uint16_t, 32> values{};
+    std::size_t slot = 0;
+    frame::Header header;
+    bool agrees = true;
+    for (std::size_t i = start; i < words_.size() && probe.fitting < cap; ++i) {
+      const Seen& seen = words_[i];
+      if (!seen.entry) break;
+      const std::int16_t next = trie[node].next[static_cast<std::size_t>(seen.entry->wordClass)];
+      if (next < 0) break;
+      values[slot++] = seen.entry->value;
+      node = static_cast<std::size_t>(next);
+      const bool ends = trie[node].templateIndex >= 0;
+      ++probe.fitting;
+      agrees = agrees && ends == (seen.stop != 0);
+      if (agrees) ++probe.agreeing;
+      if (!ends) continue;
+      EmitSentence(sink, static_cast<unsigned>(trie[node].templateIndex), values.data(), slot);
+      node = 0;
+      slot = 0;
+      if (probe.header == frame::HeaderState::NeedMore) {
+        probe.header = frame::ReadHeader(sink.Bytes(), header);
+        probe.version = header.version;
+        probe.headerWords = probe.fitting;
+      }
     }
+    return probe;
   }
-  Damaged("a length is malformed");
-}
+
+  std::string_view WordAt(std::size_t i) const {
+    TokenScanner scanner(text_.substr(words_[i].begin));
+    Token token;
+    scanner.Next(token);
+    return text_.substr(words_[i].begin, token.end);
+  }
+
+  void EmitSentence(BitSink& sink, unsigned templateIndex, const std::uint16_t* values, std::size_t count) const {
+    sink.Put(templateIndex, vocabulary_.TemplateBits());
+    const Template& shape = vocabulary_.Templates()[templateIndex];
+    for (std::size_t k = 0; k < count; ++k) sink.Put(values[k], vocabulary_.Words(shape.slots[k]).bits);
+  }
+
+  // Reads a text that starts at word `start`. False when none starts there;
+  // throws when one does but cannot be read. certain_ tells whether the
+  // start was certainly disguised text.
+  bool Attempt(std::size_t start, std::string& data) {
+    certain_ = false;
+    const auto& trie = vocabulary_.Trie();
+    BitSink sink;
+    std::size_t node = 0;
+    std::array<std::uint16_t, 32> values{};
+    std::size_t slot = 0;
+    frame::Header header;
+    bool ours = false;
+    bool tooLarge = false;
+    bool agrees = true;
+    std::size_t i = start;
+    for (;; ++i) {
+      if (i == words_.size()) {
+        if (!ours) return false;
+        failedAt_ = i;
+        Fail(RevealError::Kind::Incomplete, words_[i - 1].line,
+             node != 0 ? "the text ends in the middle of a sentence: it is incomplete or damaged"
+                       : "the text ends before all it carries: it is incomplete or damaged");
+      }
+      const Seen& seen = words_[i];
+      failedAt_ = i;
+      if (!seen.entry) {
+        if (!ours) return false;
+        Fail(RevealError::Kind::UnknownWord, seen.line, Quoted(WordAt(i)) + " is not a word of the disguise vocabulary");
+      }
+      const std::int16_t next = trie[node].next[static_cast<std::size_t>(seen.entry->wordClass)];
+      if (next < 0) {
+        if (!ours) return false;
+        Fail(RevealError::Kind::Damaged, seen.line, Quoted(WordAt(i)) + " does not fit where it stands: the text is damaged");
+      }
+      values[slot++] = seen.entry->value;
+      node = static_cast<std::size_t>(next);
+      const bool ends = trie[node].templateIndex >= 0;
+      const std::size_t read = i + 1 - start;
+      if (read <= kCertainWords) agrees = agrees && ends == (seen.stop != 0);
+      if (ends) {
+        EmitSentence(sink, static_cast<unsigned>(trie[node].templateIndex), values.data(), slot);
+        node = 0;
+        slot = 0;
+        if (!ours) {
+          switch (frame::ReadHeader(sink.Bytes(), header)) {
+            case frame::HeaderState::NeedMore: break;
+            case frame::HeaderState::NotMagic:
+            case frame::HeaderState::Malformed: return false;
+            case frame::HeaderState::Ready:
+              if (header.version != kVersion) return false;
+              ours = true;
+              tooLarge = header.length > maxSize_;
+              break;
+          }
+        }
+      }
+      if (!certain_ && ours && agrees && read >= kCertainWords) {
+        certain_ = true;
+        if (probing_) return false;
+        if (tooLarge) throw TooLargeError(header.length, maxSize_);
+      }
+      if (ends && ours && sink.TotalBits() >= header.payloadEnd * 8) break;
+    }
+    const std::string where = " (lines " + std::to_string(words_[start].line) + " to " + std::to_string(words_[i].line) + ")";
+    const unsigned partialBits = sink.PartialBits();
+    const unsigned char partialByte = sink.PartialByte();
+    std::string bytes = sink.TakeBytes();
+    const auto payloadEnd = static_cast<std::size_t>(header.payloadEnd);
+    Mask(bytes.data() + kCrcSize, payloadEnd - kCrcSize, CrcAtStart(bytes));
+    const std::string_view payload = std::string_view(bytes).substr(0, payloadEnd);
+    if (CrcAtStart(payload) != Crc32(payload.substr(kCrcSize))) Damaged("its checksum does not match" + where);
+    Stream padding(kPaddingSeed);
+    for (std::size_t k = payloadEnd; k < bytes.size(); ++k)
+      if (static_cast<unsigned char>(bytes[k]) != padding.Next()) Damaged("its last sentence was changed" + where);
+    if (partialBits) {
+      const unsigned mask = (0xFFu << (8 - partialBits)) & 0xFFu;
+      if ((partialByte & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed" + where);
+    }
+    // Checksum and padding both hold: this is a text the disguise wrote.
+    certain_ = true;
+    if (probing_) return true;
+    if (tooLarge) throw TooLargeError(header.length, maxSize_);
+    // What follows on the last line belongs to the text; what follows on
+    // later lines (a signature, a quoted mail) does not.
+    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
+      failedAt_ = i + 1;
+      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
+    }
+    const std::string_view body = payload.substr(header.bodyStart);
+    if (header.flags & kFlagCompressed) {
+      if (!frame::Decompress(body, header.length, data)) Damaged("its compressed data does not unpack to the stated length" + where);
+    } else {
+      data = std::string(body);
+    }
+    lastLine_ = words_[i].line;
+    endWord_ = i + 1;
+    return true;
+  }
+
+  // After a text was revealed: whether another begins on a later line.
+  void NoteWhatFollows(RevealNotes& notes) {
+    probing_ = true;
+    for (std::size_t start = endWord_; start < words_.size(); ++start) {
+      if (!LineStart(start)) continue;
+      std::string ignored;
+      try {
+        Attempt(start, ignored);
+      } catch (const RevealError&) {
+      }
+      if (certain_) {
+        notes.moreAfterLine = lastLine_;
+        break;
+      }
+    }
+    probing_ = false;
+  }
+
+  std::string_view text_;
+  std::uint64_t maxSize_;
+  const Vocabulary& vocabulary_;
+  std::vector<Seen> words_;
+  std::size_t failedAt_ = 0;
+  bool certain_ = false;
+  bool probing_ = false;
+  std::size_t lastLine_ = 0;
+  std::size_t endWord_ = 0;
+};
 
 }  // namespace
 
@@ -288,45 +377,12 @@ std::string Disguise(std::string_view data) {
   return writer.Finish();
 }
 
-std::string Reveal(std::string_view text, std::uint64_t maxSize) {
-  BitSink sink;
-  SentenceReader reader(text);
-  reader.ReadAll(sink);
-  const unsigned partialBits = sink.PartialBits();
-  const unsigned char partialByte = sink.PartialByte();
-  Unmasker bytes(sink.TakeBytes());
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
+  return Reader(text, maxSize).Reveal(notes);
+}
 
-  std::size_t at = kCrcSize + 1;  // the magic was checked while reading
-  unsigned flags = bytes.At(at++) & 0x0Fu;
-  if (flags & ~kFlagCompressed) Damaged("its header is malformed");
-  std::uint64_t stored = GetVarint(bytes, at);
-  std::uint64_t length = stored;
-  if (flags & kFlagCompressed) length = GetVarint(bytes, at);
-  if (stored > bytes.Size() - at) Incomplete();
-  std::size_t bodyStart = at;
-  std::size_t payloadEnd = bodyStart + static_cast<std::size_t>(stored);
-  if (reader.LastSentenceStart() >= std::uint64_t{payloadEnd} * 8)
-    Damaged("it goes on after the end of the data it carries");
-
-  if (length > maxSize) TooLarge(length, maxSize);
-  std::string_view payload = bytes.UnmaskTo(payloadEnd);
-  if (CrcAtStart(payload) != Crc32(payload.substr(kCrcSize))) Damaged("its checksum does not match");
-
-  Stream padding(kPaddingSeed);
-  for (std::size_t k = payloadEnd; k < bytes.Size(); ++k)
-    if (static_cast<unsigned char>(bytes.Raw()[k]) != padding.Next()) Damaged("its last sentence was changed");
-  if (partialBits) {
-    unsigned mask = (0xFFu << (8 - partialBits)) & 0xFFu;
-    if ((partialByte & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed");
-  }
-
-  std::string_view body = payload.substr(bodyStart);
-  if (flags & kFlagCompressed) {
-    std::string out;
-    if (!frame::Decompress(body, length, out)) Damaged("its compressed data does not unpack to the stated length");
-    return out;
-  }
-  return std::string(body);
+std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap) {
+  return Reader(text, kDefaultMaxSize).Probe(cap);
 }
 
 }  // namespace texto::format1

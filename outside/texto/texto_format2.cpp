@@ -39,10 +39,13 @@ std::uint32_t ParagraphLength(const Place& place) { return 2 + NextWord::Chance(
 
 // ---- reading ----------------------------------------------------------------
 
+constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;
+
 struct Seen {
   std::uint64_t begin;  // where the word stands in the text
   std::uint32_t id;     // kUnknown: not a word of the model
-  std::uint32_t line;
+  std::uint32_t line : 31;
+  std::uint32_t stop : 1;  // a full stop, question or exclamation mark follows it
 };
 
 std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
@@ -51,13 +54,18 @@ std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
   TokenScanner scanner(text);
   Token token;
   while (scanner.Next(token)) {
+    if (token.kind == Token::Kind::Mark) {
+      if (!words.empty() && (token.mark == '.' || token.mark == '?' || token.mark == '!')) words.back().stop = 1;
+      continue;
+    }
     if (token.kind != Token::Kind::Word) continue;
     std::uint32_t id = kUnknown;
     if (token.plain) {
       if (auto found = model.Find(token.word)) id = *found;
     }
-    const std::uint32_t line = token.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(token.line);
-    words.push_back({token.begin, id, line});
+    Seen seen{token.begin, id, 0, 0};
+    seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
+    words.push_back(seen);
   }
   return words;
 }
@@ -104,22 +112,39 @@ bool HoldsPayloadAndPadding(const RangeEncoder& encoder, std::size_t payloadEnd)
   return distance >= 0 && static_cast<std::uint64_t>(distance) < encoder.Range();
 }
 
+// What a reading from one start has found of its header.
+enum class HeaderSeen { Reading, Ours, Next };
+
+HeaderSeen VersionSeen(unsigned version) {
+  if (version == kVersion) return HeaderSeen::Ours;
+  // A later format is recognised only as the next one, read as this one's
+  // words: any other number is as likely to be chance.
+  if (version == kVersion + 1) return HeaderSeen::Next;
+  return HeaderSeen::Reading;
+}
+
 class Reader {
 public:
   Reader(std::string_view text, std::uint64_t maxSize, const Model& model)
       : text_(text), maxSize_(maxSize), model_(model), next_(model), words_(WordsOf(text, model)) {}
 
-  std::string Reveal() {
+  std::string Reveal(RevealNotes* notes) {
     std::optional<RevealError> firstError;
     std::size_t skipTo = 0;
     for (std::size_t start = 0; start < words_.size(); ++start) {
-      if (start < skipTo || (start > 0 && words_[start].line == words_[start - 1].line)) continue;
+      if (start < skipTo || !LineStart(start)) continue;
       try {
         std::string data;
-        if (Attempt(start, data)) return data;
+        if (Attempt(start, data)) {
+          if (notes) NoteWhatFollows(*notes);
+          return data;
+        }
       } catch (const TooLargeError&) {
         throw;
       } catch (const RevealError& e) {
+        // A failure only counts where the start was certainly disguised
+        // text; anywhere else it was ordinary text that read as a start.
+        if (!certain_) continue;
         if (!firstError) firstError = e;
         skipTo = failedAt_ + 1;
       }
@@ -131,19 +156,38 @@ public:
     Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
   }
 
+  std::vector<StartProbe> Probe(std::uint32_t cap) {
+    std::vector<StartProbe> probes;
+    for (std::size_t start = 0; start < words_.size(); ++start)
+      if (LineStart(start)) probes.push_back(ProbeAt(start, cap));
+    return probes;
+  }
+
 private:
+  bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
+
+  // Whether the text's own stops agree with the format's sentence end after
+  // a word. A word written with a full stop after it ("Mr.") tells nothing.
+  bool Agrees(const Seen& seen, bool ends) const {
+    return (model_.Flags(seen.id) & mf::kAbbreviation) || ends == (seen.stop != 0);
+  }
+
   // Reads a message that starts at word `start`. False when none starts
-  // there; throws when one does but cannot be read.
+  // there; throws when one does but cannot be read. certain_ tells whether
+  // the start was certainly disguised text.
   bool Attempt(std::size_t start, std::string& data) {
+    certain_ = false;
     const std::uint32_t sentenceStart = model_.SentenceStart();
     RangeEncoder encoder;
     Place place{sentenceStart, sentenceStart, 0, 0};
     frame::Header header;
-    bool ready = false;
+    HeaderSeen seenHeader = HeaderSeen::Reading;
+    bool tooLarge = false;
+    bool agrees = true;
     std::size_t i = start;
     for (;; ++i) {
       if (i == words_.size()) {
-        if (!ready) return false;
+        if (seenHeader == HeaderSeen::Reading) return false;
         failedAt_ = i;
         Fail(RevealError::Kind::Incomplete, words_[i - 1].line,
              "the text ends before all it carries: it is incomplete or damaged");
@@ -151,42 +195,46 @@ private:
       const Seen& seen = words_[i];
       failedAt_ = i;
       if (seen.id == kUnknown) {
-        if (!ready) return false;
+        if (seenHeader == HeaderSeen::Reading) return false;
         Fail(RevealError::Kind::UnknownWord, seen.line,
              Quoted(text_, seen.begin) + " is not a word of the disguise vocabulary");
       }
       if (!next_.Encode(place, seen.id, encoder)) {
-        if (!ready) return false;
+        if (seenHeader == HeaderSeen::Reading) return false;
         Fail(RevealError::Kind::Damaged, seen.line,
              Quoted(text_, seen.begin) + " does not fit where it stands: the text is damaged");
       }
       place = {place.v, seen.id, place.index + 1, place.inSentence + 1};
-      if (!ready) {
+      const bool ends = next_.SentenceEnds(place);
+      if (seenHeader == HeaderSeen::Reading) {
         switch (frame::ReadHeader(std::string_view(encoder.Bytes()).substr(0, encoder.Stable()), header)) {
           case frame::HeaderState::NeedMore: break;
           case frame::HeaderState::NotMagic:
           case frame::HeaderState::Malformed: return false;
           case frame::HeaderState::Ready:
-            if (header.version != kVersion) {
-              if (header.version > kVersion && !newerVersion_) newerVersion_ = header.version;
-              return false;
-            }
-            if (header.length > maxSize_) throw TooLargeError(header.length, maxSize_);
-            ready = true;
-            encoder.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadEnd, text_.size())) + 16);
+            seenHeader = VersionSeen(header.version);
+            if (seenHeader == HeaderSeen::Reading) return false;
+            tooLarge = seenHeader == HeaderSeen::Ours && header.length > maxSize_;
+            if (seenHeader == HeaderSeen::Ours && !tooLarge)
+              encoder.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadEnd, text_.size())) + 16);
             break;
         }
       }
-      if (next_.SentenceEnds(place)) {
-        place = {sentenceStart, sentenceStart, place.index, 0};
-        if (ready && encoder.Stable() >= header.payloadEnd) break;
+      const std::size_t read = i + 1 - start;
+      if (read <= kCertainWords) agrees = agrees && Agrees(seen, ends);
+      if (!certain_ && seenHeader != HeaderSeen::Reading && agrees && read >= kCertainWords) {
+        certain_ = true;
+        if (probing_) return false;
+        if (seenHeader == HeaderSeen::Next) {
+          if (!newerVersion_) newerVersion_ = header.version;
+          return false;
+        }
+        if (tooLarge) throw TooLargeError(header.length, maxSize_);
       }
-    }
-    // What follows on the last line belongs to the text; what follows on
-    // later lines (a signature, a quoted mail) does not.
-    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
-      failedAt_ = i + 1;
-      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
+      if (ends) {
+        place = {sentenceStart, sentenceStart, place.index, 0};
+        if (seenHeader == HeaderSeen::Ours && encoder.Stable() >= header.payloadEnd) break;
+      }
     }
     const std::string where = " (lines " + std::to_string(words_[start].line) + " to " + std::to_string(words_[i].line) + ")";
     const auto payloadEnd = static_cast<std::size_t>(header.payloadEnd);
@@ -197,13 +245,76 @@ private:
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its checksum does not match" + where);
     if (!HoldsPayloadAndPadding(encoder, payloadEnd))
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + where);
+    // Checksum and padding both hold: whatever its length, this is a text
+    // the disguise wrote.
+    certain_ = true;
+    if (probing_) return true;
+    if (tooLarge) throw TooLargeError(header.length, maxSize_);
+    // What follows on the last line belongs to the text; what follows on
+    // later lines (a signature, a quoted mail) does not.
+    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
+      failedAt_ = i + 1;
+      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
+    }
     if (header.flags & frame::kFlagCompressed) {
       if (!frame::Decompress(std::string_view(payload).substr(header.bodyStart), header.length, data))
         Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its compressed data does not unpack" + where);
     } else {
       data = payload.substr(header.bodyStart);
     }
+    lastLine_ = words_[i].line;
+    endWord_ = i + 1;
     return true;
+  }
+
+  // After a text was revealed: whether another begins on a later line, which
+  // the user should hear of rather than lose without a word.
+  void NoteWhatFollows(RevealNotes& notes) {
+    const std::size_t lastLine = lastLine_;
+    const std::size_t from = endWord_;
+    probing_ = true;
+    for (std::size_t start = from; start < words_.size(); ++start) {
+      if (!LineStart(start)) continue;
+      std::string ignored;
+      try {
+        Attempt(start, ignored);
+      } catch (const RevealError&) {
+      }
+      if (certain_) {
+        notes.moreAfterLine = lastLine;
+        break;
+      }
+    }
+    probing_ = false;
+  }
+
+  // How far a reading from `start` gets, for measuring false starts: it goes
+  // on past a header that does not hold, up to `cap` words.
+  StartProbe ProbeAt(std::size_t start, std::uint32_t cap) {
+    StartProbe probe;
+    probe.line = words_[start].line;
+    probe.afterStop = start == 0 || words_[start - 1].stop;
+    const std::uint32_t sentenceStart = model_.SentenceStart();
+    RangeEncoder encoder;
+    Place place{sentenceStart, sentenceStart, 0, 0};
+    frame::Header header;
+    bool agrees = true;
+    for (std::size_t i = start; i < words_.size() && probe.fitting < cap; ++i) {
+      const Seen& seen = words_[i];
+      if (seen.id == kUnknown || !next_.Encode(place, seen.id, encoder)) break;
+      place = {place.v, seen.id, place.index + 1, place.inSentence + 1};
+      const bool ends = next_.SentenceEnds(place);
+      ++probe.fitting;
+      agrees = agrees && Agrees(seen, ends);
+      if (agrees) ++probe.agreeing;
+      if (probe.header == frame::HeaderState::NeedMore) {
+        probe.header = frame::ReadHeader(std::string_view(encoder.Bytes()).substr(0, encoder.Stable()), header);
+        probe.version = header.version;
+        probe.headerWords = probe.fitting;
+      }
+      if (ends) place = {sentenceStart, sentenceStart, place.index, 0};
+    }
+    return probe;
   }
 
   std::string_view text_;
@@ -213,6 +324,11 @@ private:
   std::vector<Seen> words_;
   std::size_t failedAt_ = 0;
   unsigned newerVersion_ = 0;
+  bool certain_ = false;
+  // Looking for a start only, to tell of it: a certain start is enough.
+  bool probing_ = false;
+  std::size_t lastLine_ = 0;
+  std::size_t endWord_ = 0;
 };
 
 }  // namespace
@@ -253,8 +369,12 @@ std::string Disguise(std::string_view data, const Model& model) {
   return layout.Finish();
 }
 
-std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& model) {
-  return Reader(text, maxSize, model).Reveal();
+std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& model, RevealNotes* notes) {
+  return Reader(text, maxSize, model).Reveal(notes);
+}
+
+std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap, const Model& model) {
+  return Reader(text, kDefaultMaxSize, model).Probe(cap);
 }
 
 }  // namespace texto::format2

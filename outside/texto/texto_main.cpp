@@ -122,10 +122,14 @@ std::string InputName(const Arguments& args) {
   return args.input.empty() ? "standard input" : args.input;
 }
 
-std::string Convert(const Arguments& args, const std::string& input) {
+// `warning` gets what the user should hear even when the conversion works.
+std::string Convert(const Arguments& args, const std::string& input, std::string& warning) {
   if (args.reveal) {
     try {
-      return uu::Encode(texto::Reveal(input, args.maxSize), kRevealedName, 0644);
+      texto::RevealNotes notes;
+      std::string data = texto::Reveal(input, args.maxSize, notes);
+      if (!notes.Warning().empty()) warning = InputName(args) + ": " + notes.Warning();
+      return uu::Encode(data, kRevealedName, 0644);
     } catch (const texto::TooLargeError& e) {
       throw toolio::Failure("cannot reveal", InputName(args),
                             std::string(e.what()) + " (--max-size=BYTES allows more)");
@@ -158,13 +162,15 @@ void Run(const Arguments& args) {
   RefuseOutputOverInput(args);
   std::string input =
       args.input.empty() ? toolio::ReadAll(STDIN_FILENO, "standard input") : toolio::ReadWholeFile(args.input);
-  std::string output = Convert(args, input);
+  std::string warning;
+  std::string output = Convert(args, input, warning);
   input = std::string();  // give back the memory before the output is written
   if (args.output.empty()) {
     toolio::WriteAll(STDOUT_FILENO, output, "standard output");
   } else {
     toolio::WriteFileAtomically(args.output, output, toolio::Existing::Replace);
   }
+  if (!warning.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, warning.c_str());
 }
 
 }  // namespace

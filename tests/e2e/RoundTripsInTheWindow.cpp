@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -76,6 +77,35 @@ INSTANTIATE_TEST_SUITE_P(
                     Sample{"BlankFirstLines", "\n\n\nafter three blank lines\n"},
                     Sample{"LongPasted", LongText()}),
     [](const testing::TestParamInfo<Sample>& p) { return std::string(p.param.name); });
+
+// The same disguised text pasted twice: the first is turned back, and one
+// message says that more followed and was not read.
+TEST(SecondText, ASecondDisguisedTextIsToldOfAndTheFirstTurnedBack) {
+  const std::string text = "Meet me at the old mill at nine.\nBring the map.";
+  TempFolder work;
+  Desktop desktop(work.Path());
+  desktop.SetText(text);
+  desktop.Click(Button::Vextrel);
+  auto disguised = desktop.WaitForTextOtherThan(text);
+  ASSERT_TRUE(disguised) << "no result; message: " << desktop.WaitForMessage(1s).value_or("none");
+  while (!disguised->empty() && disguised->back() == '\n') disguised->pop_back();
+  const auto lastLine = std::count(disguised->begin(), disguised->end(), '\n') + 1;
+  const std::string twice = *disguised + "\n" + *disguised;
+  desktop.SetText(twice);
+  ASSERT_EQ(desktop.Text(), twice);
+
+  desktop.Click(Button::UnVextrel);
+  const auto told = desktop.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_EQ(*told, "The text was turned back.\n\ntexto.exe: warning: Z.txt: more disguised text follows after line " +
+                       std::to_string(lastLine) + " and was not read");
+  ASSERT_TRUE(desktop.DismissMessage());
+  EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))
+      << "a second message box: " << desktop.WaitForMessage(1s).value_or("");
+  EXPECT_EQ(desktop.Text(), text);
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_EQ(desktop.Close(), 0);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TextoSamples.h"
 #include "texto.h"
 #include "texto_format1.h"
+#include "texto_format2.h"
 #include "texto_model.h"
 #include "texto_next_word.h"
 
@@ -105,14 +109,48 @@ protected:
 // Every single word, the ones in the header and in the padding of the last
 // sentence included: a changed word never gives back wrong data.
 TEST_F(TextoHonesty, AnyOneChangedWordIsRefused) {
+  ASSERT_GT(words.size(), texto::format2::kCertainWords + 20);
   for (std::size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE("word " + std::to_string(i) + " \"" + words[i].text + "\"");
-    EXPECT_TRUE(Refused(Replaced(text, words[i], Neighbour(words[i].text))));
+    const std::string changed = Replaced(text, words[i], Neighbour(words[i].text));
+    EXPECT_TRUE(Refused(changed));
+    // Past the words that make the start certain the reader knows it holds
+    // disguised text, and calls the change damage, never plain text.
+    if (i >= texto::format2::kCertainWords) {
+      try {
+        texto::Reveal(changed);
+      } catch (const texto::RevealError& e) {
+        EXPECT_NE(e.kind(), Kind::NotDisguised) << e.what();
+      }
+    }
   }
-  // Past the first words the reader knows it holds disguised text and calls
-  // the change what it is.
   EXPECT_TRUE(Refused(Replaced(text, words[words.size() / 2], Neighbour(words[words.size() / 2].text)),
                       Kind::Damaged, "damaged"));
+}
+
+// In either format: an unknown word in the first sentences, before the start
+// is certain, leaves a text that does not hold disguised text; past them it
+// is named with its line.
+TEST(TextoCertainty, OnlyAChangePastTheCertainStartIsCalledDamage) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t certainWords;
+  };
+  const Case cases[] = {
+      {"today's format", texto::Disguise(texto_test::RandomBytes(200, 5)), texto::format2::kCertainWords},
+      {"first format", texto_test::ReadFixture("format1/binary.txt"), texto::format1::kCertainWords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto words = WordsOf(c.text);
+    ASSERT_GT(words.size(), c.certainWords + 10);
+    const std::size_t early = c.certainWords / 2, late = c.certainWords + 5;
+    EXPECT_TRUE(Refused(Replaced(c.text, words[early], "bananna"), Kind::NotDisguised, "does not hold disguised text"));
+    EXPECT_TRUE(Refused(Replaced(c.text, words[late], "bananna"), Kind::UnknownWord,
+                        "line " + std::to_string(LineOf(c.text, words[late])) +
+                            ": \"bananna\" is not a word of the disguise vocabulary"));
+  }
 }
 
 // The hardest changes: a word the model could have chosen there. The last
@@ -173,17 +211,20 @@ TEST_F(TextoHonesty, ReorderedOrExtraSentencesAreRefused) {
 }
 
 TEST_F(TextoHonesty, AnUnknownWordIsNamedWithItsLine) {
-  // The first word on the third line.
-  std::size_t thirdLine = text.find('\n', text.find('\n') + 1) + 1;
+  // The first word on the tenth line, past the words that make the start
+  // certain.
+  std::size_t tenthLine = 0;
+  for (int k = 0; k < 9; ++k) tenthLine = text.find('\n', tenthLine) + 1;
   std::size_t i = 0;
-  while (words[i].begin < thirdLine) ++i;
+  while (words[i].begin < tenthLine) ++i;
+  ASSERT_GE(i, texto::format2::kCertainWords);
   EXPECT_TRUE(Refused(Replaced(text, words[i], "bananna"), Kind::UnknownWord,
-                      "line 3: \"bananna\" is not a word of the disguise vocabulary"));
-  EXPECT_TRUE(Refused(Replaced(text, words[i], "caf\xc3\xa9"), Kind::UnknownWord, "line 3: \"caf\xc3\xa9\""));
-  // With LF CR line ends the line is still the third.
+                      "line 10: \"bananna\" is not a word of the disguise vocabulary"));
+  EXPECT_TRUE(Refused(Replaced(text, words[i], "caf\xc3\xa9"), Kind::UnknownWord, "line 10: \"caf\xc3\xa9\""));
+  // With LF CR line ends the line is still the tenth.
   std::string lfCr;
   for (char ch : Replaced(text, words[i], "bananna")) lfCr += ch == '\n' ? std::string("\n\r") : std::string(1, ch);
-  EXPECT_TRUE(Refused(lfCr, Kind::UnknownWord, "line 3: \"bananna\""));
+  EXPECT_TRUE(Refused(lfCr, Kind::UnknownWord, "line 10: \"bananna\""));
 }
 
 TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {
@@ -216,6 +257,25 @@ TEST(TextoNotDisguised, TextThatWasNeverDisguisedIsCalledSo) {
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Refused(text, Kind::NotDisguised, "does not hold disguised text"));
+  }
+}
+
+// Whole novels, and pieces of them, that earlier readers called damaged or
+// of a newer format: the books the model learnt from read as its own text
+// for a while from many a line start, but never long enough to be certain.
+TEST(TextoNotDisguised, NovelsAreNeverCalledDamagedOrNewer) {
+  const std::filesystem::path corpus = VEXTREL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus of books at " << corpus;
+  for (const char* book : {"2870-washington-square.txt", "121-northanger-abbey.txt", "45-anne-of-green-gables.txt",
+                           "345-dracula.txt"}) {
+    SCOPED_TRACE(book);
+    std::ifstream in(corpus / book, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    const std::string novel = content.str();
+    ASSERT_GT(novel.size(), 100000u);
+    EXPECT_TRUE(Refused(novel, Kind::NotDisguised, "does not hold disguised text"));
+    EXPECT_TRUE(Refused(novel.substr(novel.size() / 2, 20000), Kind::NotDisguised, "does not hold disguised text"));
   }
 }
 

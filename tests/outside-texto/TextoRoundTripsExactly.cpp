@@ -61,13 +61,6 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
   EXPECT_NE(texto::Disguise(data), texto::Disguise(RandomBytes(5000, 6)));
 }
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(TEXTO_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Texts written by earlier versions of the tool keep giving back their data,
 // byte for byte: the word-list format and the first language-model format.
 TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
@@ -79,9 +72,9 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
   for (const auto& [format, name] : fixtures) {
     SCOPED_TRACE(std::string(format) + "/" + name);
     const std::string base = std::string(format) + "/" + name;
-    const std::string text = ReadFixture(base + ".txt");
+    const std::string text = texto_test::ReadFixture(base + ".txt");
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(texto::Reveal(text), ReadFixture(base + ".data"));
+    EXPECT_EQ(texto::Reveal(text), texto_test::ReadFixture(base + ".data"));
   }
 }
 

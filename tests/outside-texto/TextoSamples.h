@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,14 @@ inline std::string RandomBytes(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');
   for (char& b : bytes) b = static_cast<char>(generator() & 0xFF);
   return bytes;
+}
+
+// A text written by an earlier version of the tool, or the data it holds.
+inline std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TEXTO_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
 }
 
 inline const std::string& Letter() {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TextoSamples.h"
@@ -78,6 +80,11 @@ TEST(TextoSturdiness, OnlyTheSequenceOfWordsCarriesTheData) {
          return out;
        }},
       {"punctuation and spacing changed", PunctuationChanged},
+      {"punctuation taken out", [](const std::string& t) {
+         std::string out;
+         for (char ch : t) if (ch != '.' && ch != ',' && ch != '?') out += ch;
+         return out;
+       }},
       {"everything at once", [](const std::string& t) { return CrLf(Quote(Upper(Rewrap(t, 40)), "> ")); }},
   };
   for (const auto& [name, change] : changes) {
@@ -111,17 +118,41 @@ TEST(TextoSturdiness, TypographicCharactersReadAsTheirPlainForms) {
 }
 
 // The disguised text pasted into a mail: what comes before and after it on
-// lines of their own is passed over.
+// lines of their own is passed over. Texts of the first format too.
 TEST(TextoSturdiness, TheTextIsFoundInsideAPastedMail) {
   const std::string data = texto_test::RandomBytes(400, 12);
-  const std::string text = texto::Disguise(data);
+  const std::vector<std::tuple<const char*, std::string, std::string>> texts = {
+      {"today's format", texto::Disguise(data), data},
+      {"first format, a letter", texto_test::ReadFixture("format1/letter.txt"),
+       texto_test::ReadFixture("format1/letter.data")},
+      {"first format, binary data", texto_test::ReadFixture("format1/binary.txt"),
+       texto_test::ReadFixture("format1/binary.data")},
+  };
   const std::string before =
       "From: Helen <helen@example.org>\nSubject: the garden\n\nDear Margaret,\n\nHere it is, as I said I would:\n\n";
   const std::string after =
       "\nWith love,\nHelen\n-- \nSent from the garden\n\nOn Monday Margaret wrote:\n> The roses look wonderful this year.\n";
-  EXPECT_EQ(texto::Reveal(before + text + after), data);
-  EXPECT_EQ(texto::Reveal(Quote(before + text + after, "> ")), data);
-  EXPECT_EQ(texto::Reveal(CrLf(before + Rewrap(text, 60) + after)), data);
+  for (const auto& [name, text, held] : texts) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(texto::Reveal(before + text), held);
+    EXPECT_EQ(texto::Reveal(text + after), held);
+    EXPECT_EQ(texto::Reveal(before + text + after), held);
+    EXPECT_EQ(texto::Reveal(Quote(before + text + after, "> ")), held);
+    EXPECT_EQ(texto::Reveal(CrLf(before + Rewrap(text, 60) + after)), held);
+    // A mail around the text is no second text; the text pasted again is.
+    texto::RevealNotes notes;
+    EXPECT_EQ(texto::Reveal(before + text + after, texto::kDefaultMaxSize, notes), held);
+    EXPECT_EQ(notes.moreAfterLine, 0u);
+    EXPECT_EQ(notes.Warning(), "");
+    const std::string twice = before + text + after + text + after;
+    EXPECT_EQ(texto::Reveal(twice, texto::kDefaultMaxSize, notes), held);
+    const auto lastLine = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n') +
+                                                   std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(notes.moreAfterLine, lastLine);
+    EXPECT_EQ(notes.Warning(),
+              "more disguised text follows after line " + std::to_string(lastLine) + " and was not read");
+  }
 }
 
 }  // namespace

@@ -119,18 +119,19 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
   EXPECT_EQ(notDisguised.status, 1);
   EXPECT_EQ(notDisguised.err, "texto.exe: cannot reveal: Z.txt: does not hold disguised text\n");
 
-  // A disguised text with one word misspelt on its third line.
+  // A disguised text with one word misspelt on its tenth line.
   WriteFile(work / "in.txt", texto_test::RandomBytes(200, 32));
   RunOk("uuencode.com", {"in.txt"});
   RunOk("texto.exe", {"in.UUE>Z.txt"});
   std::string text = ReadFile(work / "Z.txt");
-  std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
-  text.replace(third, text.find(' ', third) - third, "Bananna");
+  std::size_t tenth = 0;
+  for (int k = 0; k < 9; ++k) tenth = text.find('\n', tenth) + 1;
+  text.replace(tenth, text.find(' ', tenth) - tenth, "Bananna");
   WriteFile(work / "Z.txt", text);
   Outcome unknown = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err,
-            "texto.exe: cannot reveal: Z.txt: line 3: \"Bananna\" is not a word of the disguise vocabulary\n");
+            "texto.exe: cannot reveal: Z.txt: line 10: \"Bananna\" is not a word of the disguise vocabulary\n");
 
   Outcome notUu = Run("texto.exe", {"Z1.UUE>Z1.txt"});
   EXPECT_EQ(notUu.status, 1);
@@ -142,6 +143,33 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
 
   EXPECT_EQ(ReadFile(work / "Z1.UUE"), "earlier output\n");
   EXPECT_EQ(Listing(work), (std::vector<std::string>{"Z.txt", "Z1.UUE", "in.UUE", "in.txt"}));
+}
+
+// Two disguised texts one after the other, or one pasted twice: the first is
+// revealed, and the user hears that there is more.
+TEST_F(TextoTools, ASecondTextAfterTheFirstIsToldOf) {
+  struct Case {
+    const char* name;
+    std::string first, second, data;
+    int lastLineOfFirst;
+  };
+  const std::string twice = texto_test::ReadFixture("format2/letter.txt");
+  const Case cases[] = {
+      {"today's format, pasted twice", twice, twice, texto_test::ReadFixture("format2/letter.data"), 11},
+      {"first format, two texts", texto_test::ReadFixture("format1/letter.txt"),
+       "\nBest wishes,\nHelen\n\n" + texto_test::ReadFixture("format1/binary.txt"),
+       texto_test::ReadFixture("format1/letter.data"), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(work / "Z.txt", WithCrLf(c.first + c.second));
+    Outcome revealed = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
+    EXPECT_EQ(revealed.status, 0);
+    EXPECT_EQ(revealed.err, "texto.exe: warning: Z.txt: more disguised text follows after line " +
+                                std::to_string(c.lastLineOfFirst) + " and was not read\n");
+    RunOk("uudecode.com", {"-o", "Z1.UUE"});
+    EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), c.data);
+  }
 }
 
 TEST_F(TextoTools, AnExistingOutputIsReplacedOnSuccess) {
