@@ -149,3 +149,14 @@ fetch_brotli_source() {
   rm -rf "$scratch"
   echo "$got"
 }
+
+# build_page: the page, built from the sources the tools are built from, in
+# out/web (the module and Brotli in build-web/).
+build_page() {
+  local brotli_version
+  brotli_version=$(fetch_brotli_source "$root/build-web")
+  echo "The page's Brotli: Debian's brotli $brotli_version source"
+  emcmake cmake -S "$root/web" -B "$root/build-web/module" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DPAGE_DIR="$root/out/web" >/dev/null
+  cmake --build "$root/build-web/module" --parallel "$(nproc)"
+}
