@@ -7,7 +7,7 @@
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(MAKE_DIRECTORY ${PAGE_DIR}/models)
 
-set(shell index.html style.css app.js worker.js editor-text.js models.js vextrel.js vextrel.wasm icon.png)
+set(shell index.html style.css build.js app.js worker.js editor-text.js vextrel.js vextrel.wasm icon.png)
 foreach(f style.css app.js worker.js editor-text.js)
   file(COPY_FILE ${SRC}/${f} ${PAGE_DIR}/${f})
 endforeach()
@@ -25,14 +25,17 @@ file(SIZE ${MODEL} model_bytes)
 string(SUBSTRING ${model_sha256} 0 16 model_tag)
 set(model_file models/english-${model_tag}.model)
 file(COPY_FILE ${MODEL} ${PAGE_DIR}/${model_file})
-file(WRITE ${PAGE_DIR}/models.js
-  "// The language models the page fetches when a command needs them; made when the page is built.\n"
+file(WRITE ${PAGE_DIR}/build.js
+  "// What the page was built with; made when the page is built.\n"
   "'use strict';\n"
+  "// The language models the page fetches when a command needs them.\n"
   "const kModels = {\n"
   "  english: {file: '${model_file}', bytes: ${model_bytes}, sha256: '${model_sha256}'},\n"
   "};\n"
   "// The model of the newest format: every disguise draws on it.\n"
-  "const kNewestModel = 'english';\n")
+  "const kNewestModel = 'english';\n"
+  "// The most text, in bytes, the text area takes.\n"
+  "const kCapacity = ${CAPACITY};\n")
 
 set(all_hashes "")
 foreach(f ${shell} ${model_file})

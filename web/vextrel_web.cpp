@@ -28,11 +28,10 @@
 
 namespace {
 
-// The most the text area holds, as bytes of the text: a larger text, or a
-// result that would be larger, is refused as the window's editor refuses a
-// text past its capacity. Chosen so that the text area stays responsive with
-// a full text in it; a disguised text at the limit reveals in a few seconds.
-constexpr std::size_t kCapacity = std::size_t{8} << 20;
+// The most the text area holds, as bytes of the text (web/CMakeLists.txt
+// says why): a larger text, or a result that would be larger, is refused as
+// the window's editor refuses a text past its capacity.
+constexpr std::size_t kCapacity = VEXTREL_PAGE_CAPACITY;
 
 // The mode the uu tools write on a begin line.
 constexpr unsigned kMode = 0644;
@@ -169,8 +168,6 @@ int Run(const char* bytes, std::size_t size, Command command) {
 }  // namespace
 
 extern "C" {
-
-EMSCRIPTEN_KEEPALIVE std::size_t vx_capacity() { return kCapacity; }
 
 EMSCRIPTEN_KEEPALIVE int vx_encode(const char* text, std::size_t size) { return Run(text, size, Encode); }
 

@@ -105,6 +105,7 @@ export class Session {
   // workers): a first visit.
   async newPage({width = 1024, height = 768} = {}) {
     const context = await this.browser.createBrowserContext();
+    await context.overridePermissions(this.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await context.newPage();
     await page.setViewport({width, height});
     page.errors = [];
@@ -136,13 +137,18 @@ export async function readText(page) {
   return page.$eval('#text', (area) => area.value);
 }
 
-// The text area emptied and the text put in as a paste puts it (no key
-// presses: the text arrives at once, as from the clipboard).
+// The text put on the clipboard and pasted over the whole text with Ctrl+V.
 export async function pasteText(page, text) {
   await page.focus('#text');
   await page.$eval('#text', (area) => area.select());
-  await page.keyboard.press('Delete');
-  if (text) await page.keyboard.sendCharacter(text);
+  if (!text) {
+    await page.keyboard.press('Delete');
+    return;
+  }
+  await page.evaluate((value) => navigator.clipboard.writeText(value), text);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV');
+  await page.keyboard.up('Control');
 }
 
 // The text typed key by key, Enter for each line break.
@@ -156,10 +162,11 @@ export async function typeText(page, text) {
 // Watches the page's busy state from now on.
 export async function watchBusy(page) {
   await page.evaluate(() => {
-    const form = document.getElementById('form');
     window.busyLog = [];
-    new MutationObserver(() => window.busyLog.push(form.getAttribute('aria-busy')))
-      .observe(form, {attributes: true, attributeFilter: ['aria-busy']});
+    if (window.busyWatch) return;
+    const form = document.getElementById('form');
+    window.busyWatch = new MutationObserver(() => window.busyLog.push(form.getAttribute('aria-busy')));
+    window.busyWatch.observe(form, {attributes: true, attributeFilter: ['aria-busy']});
   });
 }
 

@@ -15,10 +15,10 @@ const messageText = document.getElementById('message-text');
 const kFailure = {
   encode: 'The text could not be disguised.',
   decode: 'The text could not be turned back.',
+  paste: 'The text could not be pasted.',
 };
 
 let worker = null;
-let capacity = Infinity;  // known once the module has started
 let modelReady = false;
 let running = null;  // the command in progress: {id, command, button}
 let nextId = 1;
@@ -79,7 +79,6 @@ function workerFailed(reason) {
 function onWorkerMessage(message) {
   switch (message.type) {
     case 'started':
-      capacity = message.capacity;
       break;
     case 'progress':
       if (!modelReady)
@@ -136,9 +135,24 @@ function runCommand(command) {
   }
   // Each character stands for a byte at least: a text past the capacity on
   // its length alone is refused without handing it over.
-  const oversize = text.length > capacity ? text.length : 0;
+  const oversize = text.length > kCapacity ? text.length : 0;
   worker.postMessage({id: running.id, command, text: oversize ? '' : text, oversize});
 }
+
+// A paste or a drop that would make the text larger than the page takes is
+// refused before the text area takes it in: a text area that large would
+// stall the page for seconds at each change. Each character is a byte at
+// least.
+function refuseOversizeInsert(event, incoming) {
+  const kept = textArea.value.length - (textArea.selectionEnd - textArea.selectionStart);
+  if (kept + incoming.length <= kCapacity) return;
+  event.preventDefault();
+  if (running) return;
+  running = {id: 0, command: 'paste', button: textArea};
+  finish({ok: false, reason: 'Text exceeds memo capacity'});
+}
+textArea.addEventListener('paste', (event) => refuseOversizeInsert(event, event.clipboardData.getData('text/plain')));
+textArea.addEventListener('drop', (event) => refuseOversizeInsert(event, event.dataTransfer.getData('text/plain')));
 
 buttons.encode.addEventListener('click', () => runCommand('encode'));
 buttons.decode.addEventListener('click', () => runCommand('decode'));

@@ -2,12 +2,12 @@
 // holds the uu codec and the disguise, the language models it draws its
 // words from, and the two commands. One command runs at a time.
 //
-// To the page: {type: 'started', capacity}, {type: 'progress', loaded, total},
+// To the page: {type: 'started'}, {type: 'progress', loaded, total},
 // {type: 'ready'}, {type: 'model-failed', reason} and, for each command,
 // {type: 'result', id, ok, text | reason, broken}.
 'use strict';
 
-importScripts('models.js', 'editor-text.js', 'vextrel.js');
+importScripts('build.js', 'editor-text.js', 'vextrel.js');
 
 // Models live in a cache of their own, under names that change with their
 // content: a new version of the page keeps a model that did not change.
@@ -126,7 +126,7 @@ function outcomeText() {
 // A text of `oversize` characters (0: none) is judged on its length alone.
 function runOnce(command, text, oversize) {
   const characters = oversize || text.length;
-  if (characters > module._vx_capacity()) {
+  if (characters > kCapacity) {
     // Each character stands for a byte at least: too large already.
     module._vx_refuse_size(characters);
     return {status: Status.failed, reason: outcomeText()};
@@ -184,7 +184,7 @@ self.onmessage = (event) => {
 // disguise needs; an older format's model comes only when a text asks for it.
 const started = createVextrelModule().then((m) => {
   module = m;
-  post({type: 'started', capacity: module._vx_capacity()});
+  post({type: 'started'});
 });
 started
   .then(() => ensureModel(kNewestModel))
