@@ -121,6 +121,34 @@ export class Session {
   }
 }
 
+// Every request the page makes from now on, its workers' included: the
+// page and its dedicated worker as the browser reports them, its service
+// worker through a session of its own, and whatever reaches the server by
+// any way (the proxy sees it). The browser's own services (updates, sign-in)
+// reach the proxy too, but never the page's server: they are no request of
+// the page's.
+export async function recordRequests(page, session) {
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const origin = new URL(session.url).origin;
+  const watched = new Set();
+  const watchServiceWorker = async (target) => {
+    if (target.type() !== 'service_worker' || !target.url().startsWith(origin) || watched.has(target)) return;
+    watched.add(target);
+    const client = await target.createCDPSession();
+    client.on('Network.requestWillBeSent', (event) => requests.push(`service worker: ${event.request.url}`));
+    await client.send('Network.enable');
+  };
+  session.browser.on('targetcreated', watchServiceWorker);
+  for (const target of session.browser.targets()) await watchServiceWorker(target);
+  const fromProxy = session.proxy.log.length;
+  return {
+    all: () => [...requests, ...session.proxy.log.slice(fromProxy).filter((url) => url.startsWith(origin))
+      .map((url) => `server: ${url}`)],
+    page: () => requests,
+  };
+}
+
 // Opens the page and waits until it is ready for a command: the module and
 // the language model are loaded.
 export async function openPage(page, url) {
