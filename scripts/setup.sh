@@ -43,12 +43,14 @@ web_packages=(emscripten chromium nodejs npm cmake ninja-build dpkg-dev ca-certi
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 ensure_web_packages() {
-  local wanted=("${web_packages[@]}")
-  # A Node.js that did not come from Debian's archive brings its own npm.
-  if command -v npm >/dev/null && ! dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'install ok'; then
-    wanted=("${wanted[@]/npm}")
-  fi
-  ensure_packages ${wanted[@]}
+  local wanted=() p
+  for p in "${web_packages[@]}"; do
+    # A Node.js from outside Debian brings its own npm, which Debian's npm
+    # package would fight with.
+    if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
+    wanted+=("$p")
+  done
+  ensure_packages "${wanted[@]}"
 }
 
 # The Debian suites whose source packages the page's Brotli may come from.
@@ -159,4 +161,30 @@ build_page() {
   emcmake cmake -S "$root/web" -B "$root/build-web/module" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DPAGE_DIR="$root/out/web" >/dev/null
   cmake --build "$root/build-web/module" --parallel "$(nproc)"
+}
+
+# run_web_tests TAP: the page's tests, in headless Chromium driven by the
+# driver the lockfile pins, against the page in out/web and the tools in
+# build/bin. Writes their TAP report to TAP; prints "PASSED FAILED".
+run_web_tests() {
+  local tap=$1
+  if ! (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >&2; then
+    echo "npm ci failed" >&2
+    echo "0 1"
+    return
+  fi
+  local status=0
+  (cd "$root" && node --test --test-reporter=spec --test-reporter-destination=stderr \
+    --test-reporter=tap --test-reporter-destination="$tap" tests/web/*.test.mjs) || status=$?
+  local passed failed
+  passed=$(sed -n 's/^# pass \([0-9]\+\)$/\1/p' "$tap" | tail -n1)
+  failed=$(sed -n 's/^# fail \([0-9]\+\)$/\1/p' "$tap" | tail -n1)
+  if [ -z "$passed" ] || [ -z "$failed" ]; then
+    echo "no test summary in $tap (the test runner exited with $status)" >&2
+    echo "0 1"
+    return
+  fi
+  # A runner that failed without a failing test (a file that did not load) fails once.
+  [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+  echo "$passed $failed"
 }
