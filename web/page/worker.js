@@ -180,6 +180,20 @@ self.onmessage = (event) => {
   queue = queue.then(() => run(id, command, text, oversize));
 };
 
+// The first command in a fresh module pays for what only a first one does
+// (Brotli's and the disguise's tables set up, the module's memory grown, its
+// code made fast): some hundreds of milliseconds. One disguise of a short
+// sample, and its reveal, pay for it while the page loads, so that the first
+// command a person gives finds it done.
+function warmUp() {
+  try {
+    const disguised = runOnce('encode', 'A short letter, disguised once and turned back while the page loads.');
+    if (disguised.status === Status.done) runOnce('decode', disguised.text);
+  } catch {
+    // A module that fails here fails the command too, which says so.
+  }
+}
+
 // Start at once: the module, then the newest format's model, which every
 // disguise needs; an older format's model comes only when a text asks for it.
 const started = createVextrelModule().then((m) => {
@@ -188,4 +202,7 @@ const started = createVextrelModule().then((m) => {
 });
 started
   .then(() => ensureModel(kNewestModel))
-  .then(() => post({type: 'ready'}), (e) => post({type: 'model-failed', reason: e.message}));
+  .then(() => {
+    warmUp();
+    post({type: 'ready'});
+  }, (e) => post({type: 'model-failed', reason: e.message}));
