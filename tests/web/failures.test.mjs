@@ -2,11 +2,14 @@
 // words, and the text stays as it was; a click while a command runs is
 // refused; a text too large for the page is refused at once.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, openPage, pasteText, readText,
-  shownMessage, waitCommandDone, watchBusy, windowMessage,
+  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, openPage, pageDir, pasteText, readText,
+  shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage,
 } from './support.mjs';
 
 const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
@@ -162,4 +165,39 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
   });
 
   it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
+});
+
+describe('A language model that cannot be fetched', () => {
+  let session;
+  let dir;
+  let model;
+  before(async () => {
+    // The page as built, its model not (yet) there.
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-page-'));
+    fs.cpSync(pageDir, dir, {recursive: true});
+    model = fs.readdirSync(path.join(dir, 'models'))[0];
+    fs.renameSync(path.join(dir, 'models', model), path.join(dir, model));
+    session = await Session.start({dir});
+  });
+  after(async () => {
+    await session.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+
+  it('is told, and fetched again by the next command', async () => {
+    const page = await session.newPage();
+    await page.goto(session.url);
+    await page.waitForFunction(() => document.getElementById('status-text').textContent.includes('could not'));
+    assert.equal(await page.$eval('#status-text', (e) => e.textContent),
+                 `The language model could not be loaded: models/${model}: 404 Not Found. A command tries again.`);
+    await pasteText(page, kLetter);
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode',
+      `The language model could not be loaded: models/${model}: 404 Not Found`));
+    await dismissMessage(page);
+    assert.equal(await readText(page), kLetter);
+    fs.renameSync(path.join(dir, model), path.join(dir, 'models', model));
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    assert.equal(await readText(page), desktopDisguise(Buffer.from(kLetter.replace(/\n/g, '\r\n'))));
+    await waitReady(page);
+  });
 });

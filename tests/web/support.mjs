@@ -72,9 +72,11 @@ async function startProxy(target) {
 // The page served, a proxy in front of it, and a browser with a profile of
 // its own that reaches the network only through the proxy.
 export class Session {
-  static async start() {
+  // Serves `dir` (the built page unless given).
+  static async start({dir = pageDir} = {}) {
     const session = new Session();
-    session.target = {server: await startServer({dir: pageDir})};
+    session.dir = dir;
+    session.target = {server: await startServer({dir})};
     session.proxy = await startProxy(session.target);
     session.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-web-'));
     session.browser = await puppeteer.launch({
@@ -98,7 +100,7 @@ export class Session {
   }
 
   async startServingAgain() {
-    this.target.server = await startServer({dir: pageDir, port: this.target.server.port});
+    this.target.server = await startServer({dir: this.dir, port: this.target.server.port});
   }
 
   // A tab in a browser context of its own (its own caches and service

@@ -81,13 +81,15 @@ function onWorkerMessage(message) {
     case 'started':
       break;
     case 'progress':
-      if (!modelReady)
-        setStatus(`Loading the language model: ${megabytes(message.loaded)} of ${megabytes(message.total)} MB`,
-                  message.loaded, message.total);
+      setStatus(`Loading the language model: ${megabytes(message.loaded)} of ${megabytes(message.total)} MB`,
+                message.loaded, message.total);
       break;
     case 'ready':
       modelReady = true;
       setStatus(running ? 'Working…' : 'Ready. What you type stays on this machine.');
+      break;
+    case 'failed':
+      setStatus(`The page could not start: ${message.reason}. Reload to try again.`);
       break;
     case 'model-failed':
       setStatus(`The language model could not be loaded: ${message.reason}. A command tries again.`);

@@ -3,7 +3,8 @@
 // words from, and the two commands. One command runs at a time.
 //
 // To the page: {type: 'started'}, {type: 'progress', loaded, total},
-// {type: 'ready'}, {type: 'model-failed', reason} and, for each command,
+// {type: 'ready'}, {type: 'model-failed', reason}, {type: 'failed', reason}
+// (the module could not start) and, for each command,
 // {type: 'result', id, ok, text | reason, broken}.
 'use strict';
 
@@ -90,9 +91,15 @@ async function adoptModel(name) {
 }
 
 // The model `name`, fetched once; a failed fetch is tried again next time.
+// Once the newest format's model is in, the module is warmed up and the page
+// hears that every command can run at once.
 function ensureModel(name) {
   if (!adopted.has(name)) {
-    const adoption = adoptModel(name);
+    const adoption = adoptModel(name).then(() => {
+      if (name !== kNewestModel) return;
+      warmUp();
+      post({type: 'ready'});
+    });
     adopted.set(name, adoption);
     adoption.catch(() => adopted.delete(name));
   }
@@ -200,9 +207,6 @@ const started = createVextrelModule().then((m) => {
   module = m;
   post({type: 'started'});
 });
-started
-  .then(() => ensureModel(kNewestModel))
-  .then(() => {
-    warmUp();
-    post({type: 'ready'});
-  }, (e) => post({type: 'model-failed', reason: e.message}));
+started.then(
+  () => ensureModel(kNewestModel).catch((e) => post({type: 'model-failed', reason: e.message})),
+  (e) => post({type: 'failed', reason: e instanceof Error ? e.message : String(e)}));
