@@ -138,15 +138,17 @@ export async function recordRequests(page, session) {
     if (target.type() !== 'service_worker' || !target.url().startsWith(origin) || watched.has(target)) return;
     watched.add(target);
     const client = await target.createCDPSession();
-    client.on('Network.requestWillBeSent', (event) => requests.push(`service worker: ${event.request.url}`));
+    client.on('Network.requestWillBeSent', (event) => requests.push(event.request.url));
     await client.send('Network.enable');
   };
   session.browser.on('targetcreated', watchServiceWorker);
   for (const target of session.browser.targets()) await watchServiceWorker(target);
   const fromProxy = session.proxy.log.length;
   return {
+    // What the page, its workers or anything else asked of the page's server.
     all: () => [...requests, ...session.proxy.log.slice(fromProxy).filter((url) => url.startsWith(origin))
-      .map((url) => `server: ${url}`)],
+      .map((url) => `at the server: ${url}`)],
+    // What the page and its workers asked for.
     page: () => requests,
   };
 }
