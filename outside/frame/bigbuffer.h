@@ -22,8 +22,14 @@ inline void ResizeLargeBuffer(std::string& buffer, std::size_t size) {
     begin = (begin + page - 1) & ~(page - 1);
     end &= ~(page - 1);
     if (end > begin) {
+      // Systems without these requests (WebAssembly's, in the page) fault
+      // the pages in as they go.
+#if defined(MADV_HUGEPAGE)
       ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
       ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
     }
   }
   buffer.resize(size);

@@ -1,0 +1,154 @@
+// The page as the window is: the same names and descriptions for a screen
+// reader, every control reached and pressed from the keyboard with the focus
+// plain to see, and a layout that fits a phone as well as a desktop.
+import assert from 'node:assert/strict';
+import {after, before, describe, it} from 'node:test';
+
+import {Session, openPage, readText, typeText, waitCommandDone, watchBusy} from './support.mjs';
+
+const kTitle = 'Vextrel- A TextTo Interface';
+const kControls = [
+  {id: 'text', role: 'textbox', name: 'Text',
+   description: 'The text to disguise, or disguised text to turn back into the original'},
+  {id: 'vextrel', role: 'button', name: 'Vextrel', description: 'Turns the text into disguised English prose'},
+  {id: 'unvextrel', role: 'button', name: 'UnVextrel', description: 'Turns disguised text back into the original'},
+];
+
+function flatten(node, out = []) {
+  out.push(node);
+  for (const child of node.children || []) flatten(child, out);
+  return out;
+}
+
+// WCAG's contrast ratio of two CSS colours given as rgb()/rgba().
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, bl] = css.match(/[\d.]+/g).slice(0, 3).map(Number).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+async function focused(page) {
+  return page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+}
+
+describe('Accessible as the window is', () => {
+  let session;
+  let page;
+  before(async () => {
+    session = await Session.start();
+    page = await session.newPage();
+    await openPage(page, session.url);
+  });
+  after(async () => session.close());
+
+  it('has the window\'s title, names, descriptions and tooltips', async () => {
+    assert.equal(await page.title(), kTitle);
+    const nodes = flatten(await page.accessibility.snapshot({interestingOnly: false}));
+    for (const {id, role, name, description} of kControls) {
+      const node = nodes.find((n) => n.role === role && n.name === name);
+      assert.ok(node, `${role} "${name}"`);
+      assert.equal(node.description, description, `${name}'s description`);
+      if (role === 'button') assert.equal(await page.$eval(`#${id}`, (e) => e.title), description, `${name}'s tooltip`);
+    }
+  });
+
+  it('is used from the keyboard alone: Tab to each control in the window\'s order, Enter and Space press', async () => {
+    await page.reload();
+    await openPage(page, session.url);
+    const order = [];
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await focused(page));
+    }
+    assert.deepEqual(order, ['text', 'vextrel', 'unvextrel']);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await focused(page), 'text');
+    await page.keyboard.type('Meet me at noon.');
+    await page.keyboard.press('Tab');
+    await watchBusy(page);
+    await page.keyboard.press('Enter');
+    await waitCommandDone(page);
+    assert.notEqual(await readText(page), 'Meet me at noon.');
+    assert.equal(await focused(page), 'vextrel', 'the focus stays on the button pressed');
+    await page.keyboard.press('Tab');
+    await watchBusy(page);
+    await page.keyboard.press('Space');
+    await waitCommandDone(page);
+    assert.equal(await readText(page), 'Meet me at noon.');
+    assert.equal(await focused(page), 'unvextrel');
+  });
+
+  it('shows a message as an alert that the keyboard reads and closes, the focus back where it was', async () => {
+    await typeText(page, 'plain words');
+    await page.focus('#unvextrel');
+    await watchBusy(page);
+    await page.keyboard.press('Enter');
+    await waitCommandDone(page);
+    assert.equal(await focused(page), 'message-ok');
+    const nodes = flatten(await page.accessibility.snapshot({interestingOnly: false}));
+    const box = nodes.find((n) => n.role === 'alertdialog');
+    assert.ok(box, 'an alert dialog');
+    assert.equal(box.name, 'vextrel');
+    // A screen reader gets the message's text (its line breaks as spaces).
+    assert.match(box.description, /^The text could not be turned back\. texto\.exe: .+ The text is as it was\.$/);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('message').open);
+    assert.equal(await focused(page), 'unvextrel');
+  });
+
+  for (const scheme of ['light', 'dark']) {
+    it(`rings the control with the focus plainly, in a ${scheme} scheme`, async () => {
+      await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+      await page.bringToFront();
+      for (const {id} of kControls) {
+        // Into the text by a click, on to the buttons by Tab.
+        if (id === 'text') await page.click('#text');
+        else await page.keyboard.press('Tab');
+        assert.equal(await focused(page), id);
+        const ring = await page.$eval(`#${id}`, (e) => {
+          const style = getComputedStyle(e);
+          return {style: style.outlineStyle, width: parseFloat(style.outlineWidth), color: style.outlineColor,
+                  around: getComputedStyle(document.body).backgroundColor};
+        });
+        assert.equal(ring.style, 'solid', id);
+        assert.ok(ring.width >= 2, `${id}: ${ring.width}px`);
+        assert.ok(contrast(ring.color, ring.around) >= 3, `${id}: ${ring.color} on ${ring.around}`);
+      }
+      await page.emulateMediaFeatures([]);
+    });
+  }
+
+  for (const [width, height, what] of [[360, 640, 'a phone'], [1280, 800, 'a desktop']]) {
+    it(`fits ${what} (${width} x ${height})`, async () => {
+      await page.setViewport({width, height});
+      const layout = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return {scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+                text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'), status: box('status'),
+                fontSize: parseFloat(getComputedStyle(document.getElementById('text')).fontSize)};
+      });
+      assert.ok(layout.scrollWidth <= width, `no sideways scrolling: ${layout.scrollWidth}`);
+      assert.ok(layout.scrollHeight <= height, `no scrolling: ${layout.scrollHeight}`);
+      for (const id of ['text', 'vextrel', 'unvextrel', 'status']) {
+        const r = layout[id];
+        assert.ok(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height, `${id} on screen`);
+      }
+      for (const id of ['vextrel', 'unvextrel']) assert.ok(layout[id].height >= 44, `${id} big enough for a finger`);
+      assert.ok(layout.vextrel.bottom <= layout.text.top, 'the buttons above the text, as in the window');
+      assert.ok(layout.text.width >= Math.min(width, 960) - 40, `the text takes the width: ${layout.text.width}`);
+      assert.ok(layout.text.height >= height / 2, `the text takes the height: ${layout.text.height}`);
+      assert.ok(layout.fontSize >= 16, 'a phone need not zoom to type');
+    });
+  }
+
+  it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
+});

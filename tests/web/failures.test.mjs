@@ -1,0 +1,203 @@
+// What goes wrong in a command is told in one message, in the window's
+// words, and the text stays as it was; a click while a command runs is
+// refused; a text too large for the page is refused at once.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, it} from 'node:test';
+
+import {
+  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, openPage, pageDir, pasteText, readText,
+  shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage,
+} from './support.mjs';
+
+const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
+// The page holds at most this many bytes of text (1 MiB).
+const kCapacity = 1 << 20;
+const kTooLarge = 'Text exceeds memo capacity';
+
+// Puts a large text in the page, as a paste would leave it: `lines` lines of
+// `width` random letters and digits (which do not compress), made in the
+// page itself.
+async function pasteRandomLines(page, lines, width, seed = 1) {
+  return page.$eval('#text', (area, lines, width, seed) => {
+    const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
+    let state = seed;
+    const out = [];
+    for (let l = 0; l < lines; l++) {
+      let line = '';
+      for (let c = 0; c < width; c++) {
+        state ^= state << 13; state ^= state >>> 17; state ^= state << 5;
+        line += alphabet[(state >>> 0) % alphabet.length];
+      }
+      out.push(line);
+    }
+    area.value = out.join('\n');
+    area.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));
+    return area.value.length;
+  }, lines, width, seed);
+}
+
+// A digest of the text in the page, so that large texts need not cross over.
+async function textDigest(page) {
+  return page.$eval('#text', async (area) => {
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(area.value));
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  });
+}
+
+describe('Failures are told in the window\'s words and lose nothing', () => {
+  let session;
+  let page;
+  before(async () => {
+    session = await Session.start();
+    page = await session.newPage();
+    await openPage(page, session.url);
+  });
+  after(async () => session.close());
+
+  // Each case leaves a text in the page to turn back, and says what the
+  // window would tell: the failing tool's line, or its own.
+  const cases = [
+    {name: 'plain text', setUp: () => pasteText(page, kLetter)},
+    {name: 'an empty text', setUp: () => pasteText(page, '')},
+    {
+      name: 'a disguised text with a word changed',
+      setUp: async () => {
+        await pasteText(page, desktopDisguise(Buffer.from(kLetter)));
+        await page.keyboard.down('Control');
+        for (const key of ['Home', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.up('Shift');
+        await page.keyboard.up('Control');
+        await page.keyboard.type('zigzag');
+      },
+    },
+    {
+      name: 'a disguised text cut short',
+      setUp: async () => {
+        await pasteText(page, desktopDisguise(Buffer.from(kLetter.repeat(4))));
+        await page.keyboard.down('Control');
+        await page.keyboard.press('End');
+        await page.keyboard.up('Control');
+        await page.keyboard.down('Shift');
+        for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowUp');
+        await page.keyboard.up('Shift');
+        await page.keyboard.press('Backspace');
+      },
+    },
+    {
+      name: 'a disguised text that holds more than the page takes',
+      setUp: () => pasteText(page, desktopDisguise(Buffer.alloc(kCapacity + 1, 'a'))),
+      told: kTooLarge,
+    },
+  ];
+
+  for (const {name, setUp, told} of cases) {
+    it(`UnVextrel on ${name}`, async () => {
+      await setUp();
+      const before = await readText(page);
+      const reason = told ?? desktopReveal(before).said;
+      assert.ok(reason, 'the desktop tools turned it back');
+      assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', reason));
+      assert.equal(await readText(page), before);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'message-ok');
+      await dismissMessage(page);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'unvextrel');
+    });
+  }
+
+  it('Vextrel on a text whose disguise would be more than the page takes', async () => {
+    // Random letters do not compress: their disguise runs to five or six
+    // times their size.
+    await pasteRandomLines(page, 2500, 79);
+    const before = await textDigest(page);
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode', kTooLarge));
+    assert.equal(await textDigest(page), before);
+    await dismissMessage(page);
+  });
+
+  for (const [command, button] of [['encode', 'Vextrel'], ['decode', 'UnVextrel']]) {
+    it(`${button} on a text larger than the page takes is refused`, async () => {
+      await pasteRandomLines(page, (kCapacity >> 6) + 1, 63);
+      const before = await textDigest(page);
+      assert.equal(await clickAndWait(page, button), windowMessage(command, kTooLarge));
+      assert.equal(await textDigest(page), before);
+      await dismissMessage(page);
+    });
+  }
+
+  it('a paste that would make the text larger than the page takes is refused', async () => {
+    await pasteText(page, kLetter);
+    await page.evaluate((size) => navigator.clipboard.writeText('y'.repeat(size)), kCapacity);
+    await page.keyboard.press('End');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => document.getElementById('message').open);
+    assert.equal(await shownMessage(page),
+                 `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
+    assert.equal(await readText(page), kLetter);
+    await dismissMessage(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+  });
+
+  it('a click while a command runs is refused, and the text cannot change under it', async () => {
+    await pasteRandomLines(page, 1200, 60);
+    const text = await readText(page);
+    await watchBusy(page);
+    // Three clicks in a row, the second and third while the first runs.
+    await page.evaluate(() => {
+      for (const id of ['vextrel', 'vextrel', 'unvextrel']) document.getElementById(id).click();
+    });
+    assert.equal(await page.$eval('#form', (form) => form.getAttribute('aria-busy')), 'true');
+    assert.equal(await page.$eval('#text', (area) => area.readOnly), true);
+    await page.keyboard.type('typed meanwhile');
+    await waitCommandDone(page);
+    // One command ran: the text is the disguise of the text as it was.
+    assert.deepEqual(await page.evaluate(() => window.busyLog), ['true', 'false'], 'one command');
+    const disguised = await readText(page);
+    assert.ok(disguised === desktopDisguise(Buffer.from(text.replace(/\n/g, '\r\n'))),
+              'the text is the disguise of the text before the clicks');
+    assert.equal(await page.$eval('#text', (area) => area.readOnly), false);
+  });
+
+  it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
+});
+
+describe('A language model that cannot be fetched', () => {
+  let session;
+  let dir;
+  let model;
+  before(async () => {
+    // The page as built, its model not (yet) there.
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-page-'));
+    fs.cpSync(pageDir, dir, {recursive: true});
+    model = fs.readdirSync(path.join(dir, 'models'))[0];
+    fs.renameSync(path.join(dir, 'models', model), path.join(dir, model));
+    session = await Session.start({dir});
+  });
+  after(async () => {
+    await session.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+
+  it('is told, and fetched again by the next command', async () => {
+    const page = await session.newPage();
+    await page.goto(session.url);
+    await page.waitForFunction(() => document.getElementById('status-text').textContent.includes('could not'));
+    assert.equal(await page.$eval('#status-text', (e) => e.textContent),
+                 `The language model could not be loaded: models/${model}: 404 Not Found. A command tries again.`);
+    await pasteText(page, kLetter);
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode',
+      `The language model could not be loaded: models/${model}: 404 Not Found`));
+    await dismissMessage(page);
+    assert.equal(await readText(page), kLetter);
+    fs.renameSync(path.join(dir, model), path.join(dir, 'models', model));
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    assert.equal(await readText(page), desktopDisguise(Buffer.from(kLetter.replace(/\n/g, '\r\n'))));
+    await waitReady(page);
+  });
+});

@@ -1,0 +1,157 @@
+// Texts go through the page and come back exact, and the page and the
+// desktop program read each other's disguised texts: the page's disguise is
+// the very text the desktop program makes of the same text, and each reveals
+// what the other made.
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, it} from 'node:test';
+
+import {
+  Session, clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker, openPage,
+  pasteText, readText, typeText,
+} from './support.mjs';
+
+// Random characters from every plane a person may paste: ASCII, accented
+// Latin, Greek, Cyrillic, Hebrew and Arabic (right to left), CJK, combining
+// marks, emoji beyond the first plane, and line breaks.
+function randomText(length, seed) {
+  const random = crypto.createHash('sha256').update(String(seed)).digest();
+  let state = random.readUInt32LE(0) || 1;
+  const next = (n) => {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    return state % n;
+  };
+  const ranges = [[0x20, 0x7e], [0xa0, 0x24f], [0x370, 0x3ff], [0x400, 0x4ff], [0x5d0, 0x5ea], [0x620, 0x64a],
+                  [0x300, 0x36f], [0x4e00, 0x9fff], [0x1f300, 0x1f64f], [0x10000, 0x1007f]];
+  let text = '';
+  while (text.length < length) {
+    if (next(40) === 0) { text += '\n'; continue; }
+    const [low, high] = ranges[next(ranges.length)];
+    text += String.fromCodePoint(low + next(high - low + 1));
+  }
+  return text;
+}
+
+const kLetter = 'Dear Anna,\nMeet me by the old bridge at noon. Bring the map.\n\nLove, Jo';
+
+const kTexts = [
+  {name: 'a short letter, typed', text: kLetter, enter: typeText},
+  {name: 'Unicode, pasted', text: 'café €5 😀 — naïve “quotes” ½\nשלום, مرحبا, 日本語, Ελληνικά\n\tTab\u00a0NBSP\u2028LS', enter: pasteText},
+  {name: 'random characters from many scripts, pasted', text: randomText(3000, 1), enter: pasteText},
+  {name: 'an empty text', text: '', enter: pasteText},
+  {name: 'only line breaks', text: '\n\n\n', enter: pasteText},
+];
+
+describe('Round trips in the page', () => {
+  let session;
+  let page;
+  before(async () => {
+    session = await Session.start();
+    page = await session.newPage();
+    await openPage(page, session.url);
+  });
+  after(async () => session.close());
+
+  for (const {name, text, enter} of kTexts) {
+    it(`gives back ${name}, exactly, and makes the desktop program's disguise`, async () => {
+      await enter(page, text);
+      assert.equal(await readText(page), text);
+      assert.equal(await clickAndWait(page, 'Vextrel'), null);
+      const disguised = await readText(page);
+      assert.equal(disguised, desktopDisguise(editorBytes(text)));
+      assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+      assert.equal(await readText(page), text);
+    });
+  }
+
+  it('keeps a first line "BEGIN" the text itself had', async () => {
+    const text = 'BEGIN\nthe rest';
+    await pasteText(page, text);
+    await clickAndWait(page, 'Vextrel');
+    await clickAndWait(page, 'UnVextrel');
+    assert.equal(await readText(page), text);
+  });
+
+  it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
+});
+
+describe('Desktop-made texts reveal in the page', () => {
+  let session;
+  let page;
+  before(async () => {
+    session = await Session.start();
+    page = await session.newPage();
+    await openPage(page, session.url);
+  });
+  after(async () => session.close());
+
+  // Texts made by texto.exe of both formats, with the bytes they carry.
+  for (const format of ['format1', 'format2']) {
+    const folder = path.join(fixturesDir, format);
+    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort()) {
+      it(`${format}/${file}`, async () => {
+        const data = fs.readFileSync(path.join(folder, file.replace(/\.txt$/, '.data')));
+        await pasteText(page, fs.readFileSync(path.join(folder, file), 'utf8'));
+        assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+        const shown = await readText(page);
+        // The window shows the bytes up to a NUL, with CR LF line breaks;
+        // valid UTF-8 shows as its characters.
+        let bytes = data.subarray(0, data.includes(0) ? data.indexOf(0) : data.length);
+        bytes = Buffer.from(bytes.toString('latin1').replace(/\r\n|\r|\n/g, '\r\n'), 'latin1');
+        if (!bytes.toString('latin1').match(/[\x80-\xff]/) || Buffer.from(bytes.toString('utf8')).equals(bytes))
+          assert.equal(shown, bytes.toString('utf8').replace(/\r\n/g, '\n'));
+        // Whatever they are, the page holds those very bytes: its disguise
+        // of them is the desktop program's, and reveals to them.
+        assert.equal(await clickAndWait(page, 'Vextrel'), null);
+        const again = await readText(page);
+        assert.equal(again, desktopDisguise(bytes));
+        assert.deepEqual(desktopReveal(again).bytes, Buffer.concat([kMarker, bytes]));
+      });
+    }
+  }
+
+  it('random bytes disguised on the desktop, revealed and disguised again in the page', async () => {
+    // Any bytes but NUL, with lone CR and LF made CR LF as the editor makes them.
+    const raw = crypto.createHash('sha512').update('random bytes').digest();
+    let bytes = Buffer.concat(Array.from({length: 32}, (_, i) =>
+      crypto.createHash('sha512').update(raw).update(String(i)).digest())).filter((b) => b !== 0);
+    bytes = Buffer.from(Buffer.from(bytes).toString('latin1').replace(/\r\n|\r|\n/g, '\r\n'), 'latin1');
+    const desktopText = desktopDisguise(bytes);
+    await pasteText(page, desktopText);
+    assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    assert.equal(await readText(page), desktopText);
+  });
+});
+
+describe('Page-made texts reveal with the desktop tools', () => {
+  let session;
+  let page;
+  before(async () => {
+    session = await Session.start();
+    page = await session.newPage({width: 360, height: 740});
+    await openPage(page, session.url);
+  });
+  after(async () => session.close());
+
+  for (const {name, text} of kTexts.filter((t) => t.text)) {
+    it(name, async () => {
+      await pasteText(page, text);
+      await clickAndWait(page, 'Vextrel');
+      const revealed = desktopReveal(await readText(page));
+      assert.deepEqual(revealed, {bytes: Buffer.concat([kMarker, editorBytes(text)])});
+    });
+  }
+
+  it('a long letter, whose lines the mail re-wrapped, still reveals', async () => {
+    const text = fs.readFileSync(path.join(fixturesDir, 'format2', 'long-letter.data'), 'utf8');
+    await pasteText(page, text);
+    await clickAndWait(page, 'Vextrel');
+    const rewrapped = (await readText(page)).replace(/\n(?!\n)/g, ' ').replace(/(.{40,50}) /g, '$1\n');
+    assert.deepEqual(desktopReveal(rewrapped), {bytes: Buffer.concat([kMarker, editorBytes(text)])});
+  });
+});

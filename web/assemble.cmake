@@ -1,0 +1,58 @@
+# Lays out the finished page in PAGE_DIR: the page's files, the module, the
+# language model under a name that changes with its content, the list of
+# models for the page's worker, the service worker with the version and the
+# list of files it keeps, and _headers, the headers the page wants from a
+# static host (the Content-Security-Policy above all).
+# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -P assemble.cmake
+file(REMOVE_RECURSE ${PAGE_DIR})
+file(MAKE_DIRECTORY ${PAGE_DIR}/models)
+
+set(shell index.html style.css build.js app.js worker.js editor-text.js vextrel.js vextrel.wasm icon.png)
+foreach(f style.css app.js worker.js editor-text.js)
+  file(COPY_FILE ${SRC}/${f} ${PAGE_DIR}/${f})
+endforeach()
+# A policy in the page itself cannot name who may frame it; the header does.
+string(REGEX REPLACE "; *frame-ancestors [^;]*" "" POLICY_IN_PAGE "${POLICY}")
+configure_file(${SRC}/index.html.in ${PAGE_DIR}/index.html @ONLY)
+file(COPY_FILE ${MODULE_DIR}/vextrel.js ${PAGE_DIR}/vextrel.js)
+file(COPY_FILE ${MODULE_DIR}/vextrel.wasm ${PAGE_DIR}/vextrel.wasm)
+file(COPY_FILE ${ICON} ${PAGE_DIR}/icon.png)
+
+# Today's one model serves the newest format (2); a later format's model is
+# listed beside it and becomes the newest.
+file(SHA256 ${MODEL} model_sha256)
+file(SIZE ${MODEL} model_bytes)
+string(SUBSTRING ${model_sha256} 0 16 model_tag)
+set(model_file models/english-${model_tag}.model)
+file(COPY_FILE ${MODEL} ${PAGE_DIR}/${model_file})
+file(WRITE ${PAGE_DIR}/build.js
+  "// What the page was built with; made when the page is built.\n"
+  "'use strict';\n"
+  "// The language models the page fetches when a command needs them.\n"
+  "const kModels = {\n"
+  "  english: {file: '${model_file}', bytes: ${model_bytes}, sha256: '${model_sha256}'},\n"
+  "};\n"
+  "// The model of the newest format: every disguise draws on it.\n"
+  "const kNewestModel = 'english';\n"
+  "// The most text, in bytes, the text area takes.\n"
+  "const kCapacity = ${CAPACITY};\n")
+
+set(all_hashes "")
+foreach(f ${shell} ${model_file})
+  file(SHA256 ${PAGE_DIR}/${f} h)
+  string(APPEND all_hashes "${f} ${h}\n")
+endforeach()
+string(SHA256 VERSION "${all_hashes}")
+string(SUBSTRING ${VERSION} 0 16 VERSION)
+set(SHELL_FILES "'./'")
+foreach(f ${shell})
+  string(APPEND SHELL_FILES ", '${f}'")
+endforeach()
+set(MODEL_FILES "'${model_file}'")
+configure_file(${SRC}/sw.js.in ${PAGE_DIR}/sw.js @ONLY)
+
+file(WRITE ${PAGE_DIR}/_headers
+  "/*\n"
+  "  Content-Security-Policy: ${POLICY}\n"
+  "  X-Content-Type-Options: nosniff\n"
+  "  Referrer-Policy: no-referrer\n")

@@ -1,0 +1,168 @@
+// The page's window: the text area, the two buttons and the message box, as
+// in the desktop program. The work runs in a Web Worker (worker.js); the
+// service worker (sw.js) keeps every file for use without a network.
+'use strict';
+
+const form = document.getElementById('form');
+const textArea = document.getElementById('text');
+const buttons = {encode: document.getElementById('vextrel'), decode: document.getElementById('unvextrel')};
+const statusText = document.getElementById('status-text');
+const progress = document.getElementById('progress');
+const messageBox = document.getElementById('message');
+const messageText = document.getElementById('message-text');
+
+// What the window says when a command fails.
+const kFailure = {
+  encode: 'The text could not be disguised.',
+  decode: 'The text could not be turned back.',
+  paste: 'The text could not be pasted.',
+};
+
+let worker = null;
+let modelReady = false;
+let running = null;  // the command in progress: {id, command, button}
+let nextId = 1;
+
+function setStatus(text, loaded, total) {
+  statusText.textContent = text;
+  if (total) {
+    progress.hidden = false;
+    progress.max = total;
+    progress.value = loaded;
+  } else {
+    progress.hidden = true;
+  }
+}
+
+function megabytes(bytes) {
+  return (bytes / 1e6).toFixed(1);
+}
+
+// While a command runs the page says it is busy; the buttons stay as they
+// are, so the focus stays on the one pressed, and the text cannot change
+// under the command.
+function setBusy(busy) {
+  form.setAttribute('aria-busy', String(busy));
+  textArea.readOnly = busy;
+}
+
+function showMessage(text, then) {
+  messageText.textContent = text;
+  const back = () => {
+    messageBox.removeEventListener('close', back);
+    then();
+  };
+  messageBox.addEventListener('close', back);
+  messageBox.showModal();
+  document.getElementById('message-ok').focus();
+}
+
+document.getElementById('message-ok').addEventListener('click', () => messageBox.close());
+
+function startWorker() {
+  worker = new Worker('worker.js');
+  worker.onmessage = (event) => onWorkerMessage(event.data);
+  worker.onerror = (event) => {
+    event.preventDefault();
+    workerFailed(event.message || 'the page could not start its work');
+  };
+}
+
+function workerFailed(reason) {
+  worker.terminate();
+  worker = null;
+  modelReady = false;
+  setStatus(`The page could not start: ${reason}. Reload to try again.`);
+  if (running) finish({ok: false, reason});
+}
+
+function onWorkerMessage(message) {
+  switch (message.type) {
+    case 'started':
+      break;
+    case 'progress':
+      setStatus(`Loading the language model: ${megabytes(message.loaded)} of ${megabytes(message.total)} MB`,
+                message.loaded, message.total);
+      break;
+    case 'ready':
+      modelReady = true;
+      setStatus(running ? 'Working…' : 'Ready. What you type stays on this machine.');
+      break;
+    case 'failed':
+      setStatus(`The page could not start: ${message.reason}. Reload to try again.`);
+      break;
+    case 'model-failed':
+      setStatus(`The language model could not be loaded: ${message.reason}. A command tries again.`);
+      break;
+    case 'result':
+      if (running && message.id === running.id) finish(message);
+      if (message.broken) {
+        // The module cannot go on: a fresh worker takes its place.
+        worker.terminate();
+        modelReady = false;
+        startWorker();
+      }
+      break;
+  }
+}
+
+// The command is over: its result replaces the text, or a message says why
+// it failed and the text stays as it was. The page is no longer busy once
+// the message shows; a click waits until it has been closed.
+function finish(result) {
+  const {command, button} = running;
+  if (result.ok) textArea.value = result.text;
+  setBusy(false);
+  if (modelReady) setStatus('Ready. What you type stays on this machine.');
+  const done = () => {
+    running = null;
+    button.focus();
+  };
+  if (result.ok) done();
+  else showMessage(`${kFailure[command]}\n\n${result.reason}\n\nThe text is as it was.`, done);
+}
+
+function runCommand(command) {
+  // A click while a command runs is refused without a word: the busy state
+  // already tells why.
+  if (running) return;
+  const button = buttons[command];
+  running = {id: nextId++, command, button};
+  setBusy(true);
+  if (modelReady) setStatus('Working…');
+  const text = textArea.value;
+  if (!worker) {
+    finish({ok: false, reason: 'The page could not start its work. Reload to try again.'});
+    return;
+  }
+  // Each character stands for a byte at least: a text past the capacity on
+  // its length alone is refused without handing it over.
+  const oversize = text.length > kCapacity ? text.length : 0;
+  worker.postMessage({id: running.id, command, text: oversize ? '' : text, oversize});
+}
+
+// A paste or a drop that would make the text larger than the page takes is
+// refused before the text area takes it in: a text area that large would
+// stall the page for seconds at each change. Each character is a byte at
+// least.
+function refuseOversizeInsert(event, incoming) {
+  const kept = textArea.value.length - (textArea.selectionEnd - textArea.selectionStart);
+  if (kept + incoming.length <= kCapacity) return;
+  event.preventDefault();
+  if (running) return;
+  running = {id: 0, command: 'paste', button: textArea};
+  finish({ok: false, reason: 'Text exceeds memo capacity'});
+}
+textArea.addEventListener('paste', (event) => refuseOversizeInsert(event, event.clipboardData.getData('text/plain')));
+textArea.addEventListener('drop', (event) => refuseOversizeInsert(event, event.dataTransfer.getData('text/plain')));
+
+buttons.encode.addEventListener('click', () => runCommand('encode'));
+buttons.decode.addEventListener('click', () => runCommand('decode'));
+
+// Offline use: the service worker keeps the page's files once it has seen
+// them. Without one (a plain http:// address that is not this machine) the
+// page still works, but only while the network is there.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+startWorker();

@@ -1,0 +1,212 @@
+// The page's work, away from the page's thread: the WebAssembly module that
+// holds the uu codec and the disguise, the language models it draws its
+// words from, and the two commands. One command runs at a time.
+//
+// To the page: {type: 'started'}, {type: 'progress', loaded, total},
+// {type: 'ready'}, {type: 'model-failed', reason}, {type: 'failed', reason}
+// (the module could not start) and, for each command,
+// {type: 'result', id, ok, text | reason, broken}.
+'use strict';
+
+importScripts('build.js', 'editor-text.js', 'vextrel.js');
+
+// Models live in a cache of their own, under names that change with their
+// content: a new version of the page keeps a model that did not change.
+const kModelCache = 'vextrel-models';
+const Status = {done: 0, failed: 1, needsModel: 2};
+
+let module = null;
+const adopted = new Map();  // model name -> promise of its adoption
+
+function post(message) {
+  self.postMessage(message);
+}
+
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+async function openModelCache() {
+  try {
+    return self.caches ? await self.caches.open(kModelCache) : null;
+  } catch {
+    return null;  // storage turned off: fetch each time
+  }
+}
+
+// Fetches the model's bytes straight into the module's memory, telling the
+// page how far it got, and hands them to the module.
+async function adoptModel(name) {
+  const model = kModels[name];
+  if (!model) throw new Error(`no model is called ${name}`);
+  const cache = await openModelCache();
+  let response = cache ? await cache.match(model.file) : undefined;
+  const cached = response !== undefined;
+  if (!cached) {
+    response = await fetch(model.file);
+    if (!response.ok) throw new Error(`${model.file}: ${response.status} ${response.statusText}`.trim());
+  }
+  const at = module._malloc(model.bytes);
+  if (!at) throw new Error('Out of memory');
+  let handedOver = false;
+  try {
+    const reader = response.body.getReader();
+    let loaded = 0;
+    let told = -1;
+    post({type: 'progress', loaded, total: model.bytes});
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      if (loaded + value.length > model.bytes) throw new Error(`${model.file} is larger than the page expects`);
+      module.HEAPU8.set(value, at + loaded);
+      loaded += value.length;
+      const percent = Math.floor((100 * loaded) / model.bytes);
+      if (percent !== told) {
+        told = percent;
+        post({type: 'progress', loaded, total: model.bytes});
+      }
+    }
+    if (loaded !== model.bytes) throw new Error(`${model.file} stops after ${loaded} of ${model.bytes} bytes`);
+    const bytes = module.HEAPU8.subarray(at, at + loaded);
+    if (self.crypto && self.crypto.subtle) {
+      const digest = hex(await self.crypto.subtle.digest('SHA-256', bytes));
+      if (digest !== model.sha256) {
+        if (cached) await cache.delete(model.file);
+        throw new Error(`${model.file} is not the model this page was built with`);
+      }
+    }
+    if (cache && !cached) {
+      try {
+        await cache.put(model.file, new Response(bytes.slice(), {headers: {'Content-Type': 'application/octet-stream'}}));
+      } catch {
+        // Out of storage: the model is fetched again next time.
+      }
+    }
+    handedOver = true;
+    if (callWithString(name, (namePtr) => module._vx_adopt_model(namePtr, at, loaded)) !== Status.done)
+      throw new Error(outcomeText());
+  } finally {
+    if (!handedOver) module._free(at);
+  }
+}
+
+// The model `name`, fetched once; a failed fetch is tried again next time.
+// Once the newest format's model is in, the module is warmed up and the page
+// hears that every command can run at once.
+function ensureModel(name) {
+  if (!adopted.has(name)) {
+    const adoption = adoptModel(name).then(() => {
+      if (name !== kNewestModel) return;
+      warmUp();
+      post({type: 'ready'});
+    });
+    adopted.set(name, adoption);
+    adoption.catch(() => adopted.delete(name));
+  }
+  return adopted.get(name);
+}
+
+function callWithString(text, call) {
+  const bytes = new TextEncoder().encode(text + '\0');
+  const at = module._malloc(bytes.length);
+  if (!at) throw new Error('Out of memory');
+  try {
+    module.HEAPU8.set(bytes, at);
+    return call(at);
+  } finally {
+    module._free(at);
+  }
+}
+
+function outcomeBytes() {
+  const at = module._vx_outcome();
+  return module.HEAPU8.subarray(at, at + module._vx_outcome_size());
+}
+
+function outcomeText() {
+  const text = new TextDecoder().decode(outcomeBytes());
+  module._vx_outcome_clear();
+  return text;
+}
+
+// One command over the text's bytes. Returns {status, text | reason | name}.
+// A text of `oversize` characters (0: none) is judged on its length alone.
+function runOnce(command, text, oversize) {
+  const characters = oversize || text.length;
+  if (characters > kCapacity) {
+    // Each character stands for a byte at least: too large already.
+    module._vx_refuse_size(characters);
+    return {status: Status.failed, reason: outcomeText()};
+  }
+  const room = 3 * text.length;
+  const at = module._malloc(room || 1);
+  if (!at) return {status: Status.failed, reason: 'Out of memory'};
+  let status;
+  try {
+    const size = textToBytesInto(text, module.HEAPU8.subarray(at, at + room));
+    status = command === 'encode' ? module._vx_encode(at, size) : module._vx_decode(at, size);
+  } finally {
+    module._free(at);
+  }
+  if (status === Status.done) {
+    const result = bytesToText(outcomeBytes());
+    module._vx_outcome_clear();
+    return {status, text: result};
+  }
+  if (status === Status.needsModel) return {status, name: outcomeText()};
+  return {status, reason: outcomeText()};
+}
+
+async function run(id, command, text, oversize) {
+  try {
+    await started;
+    let outcome = runOnce(command, text, oversize);
+    // A command that needs a model not yet here waits for it and runs again.
+    for (const asked = new Set(); outcome.status === Status.needsModel && !asked.has(outcome.name);) {
+      asked.add(outcome.name);
+      try {
+        await ensureModel(outcome.name);
+      } catch (e) {
+        outcome = {status: Status.failed, reason: `The language model could not be loaded: ${e.message}`};
+        break;
+      }
+      outcome = runOnce(command, text, oversize);
+    }
+    if (outcome.status === Status.done) post({type: 'result', id, ok: true, text: outcome.text});
+    else post({type: 'result', id, ok: false, reason: outcome.reason || `no model ${outcome.name}`});
+  } catch (e) {
+    // The module itself failed (it ran out of memory where it could not
+    // recover, or could not start): this worker is of no further use.
+    post({type: 'result', id, ok: false, reason: e instanceof Error ? e.message : String(e), broken: true});
+  }
+}
+
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  const {id, command, text, oversize} = event.data;
+  queue = queue.then(() => run(id, command, text, oversize));
+};
+
+// The first command in a fresh module pays for what only a first one does
+// (Brotli's and the disguise's tables set up, the module's memory grown, its
+// code made fast): some hundreds of milliseconds. One disguise of a short
+// sample, and its reveal, pay for it while the page loads, so that the first
+// command a person gives finds it done.
+function warmUp() {
+  try {
+    const disguised = runOnce('encode', 'A short letter, disguised once and turned back while the page loads.');
+    if (disguised.status === Status.done) runOnce('decode', disguised.text);
+  } catch {
+    // A module that fails here fails the command too, which says so.
+  }
+}
+
+// Start at once: the module, then the newest format's model, which every
+// disguise needs; an older format's model comes only when a text asks for it.
+const started = createVextrelModule().then((m) => {
+  module = m;
+  post({type: 'started'});
+});
+started.then(
+  () => ensureModel(kNewestModel).catch((e) => post({type: 'model-failed', reason: e.message})),
+  (e) => post({type: 'failed', reason: e instanceof Error ? e.message : String(e)}));

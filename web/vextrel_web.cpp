@@ -1,0 +1,204 @@
+// The page's two commands, as the window's: the same steps over the same
+// code, in memory instead of work files. Encode puts the marker line in
+// front of the text, uuencodes it as uuencode.com does and disguises it as
+// texto.exe does; decode reveals as texto.exe -u does, decodes as
+// uudecode.com does and takes the marker line away. A failure gives the
+// reason the window would show: the tool's error line, or the editor's.
+//
+// The only file of the page that calls texto.
+
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "beginname.h"
+#include "texto.h"
+#include "texto_model_web.h"
+#include "text/Exceptions.h"
+#include "text/LineBreaks.h"
+#include "text/Strings.h"
+#include "toolcalls/OutsideTools.h"
+#include "toolio.h"
+#include "uu.h"
+
+namespace {
+
+// The most the text area holds, as bytes of the text (web/CMakeLists.txt
+// says why): a larger text, or a result that would be larger, is refused as
+// the window's editor refuses a text past its capacity.
+constexpr std::size_t kCapacity = VEXTREL_PAGE_CAPACITY;
+
+// The mode the uu tools write on a begin line.
+constexpr unsigned kMode = 0644;
+// The name texto.exe -u puts on its begin line.
+constexpr const char* kRevealedName = "TEXTO.OUT";
+
+// Why a command failed, as the window tells it.
+struct Failed {
+  std::string reason;
+};
+
+// A tool's error line, as the window shows the last line a tool wrote.
+Failed ToolSaid(const char* tool, const std::string& action, const std::string& file,
+                const std::string& reason) {
+  return {std::string(tool) + ": " + toolio::Failure(action, toolio::Shortened(file), reason).what()};
+}
+
+// Runs one tool's step; running out of memory is reported as the tool
+// reports it.
+template <typename Step>
+auto RunTool(const char* tool, const char* action, const char* file, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw ToolSaid(tool, action, file, "out of memory");
+  }
+}
+
+void RefuseOverCapacity(std::size_t size) {
+  if (size > kCapacity) throw Failed{EInvalidOperation().Message()};
+}
+
+// What the editor shows of a tool's output file: cut at the first NUL, line
+// breaks made CR LF, no more than it holds.
+std::string LoadedAsEditorText(std::string bytes) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string::npos) bytes.resize(nul);
+  if (bytes.size() + CountLoneBreaks(bytes, LeadByteSet{}) > kCapacity)
+    throw Failed{EInvalidOperation().Message()};
+  NormaliseLineBreaks(bytes, LeadByteSet{});
+  return bytes;
+}
+
+std::string Encode(std::string text) {
+  RefuseOverCapacity(text.size());
+  StringBuffer buffer(std::move(text));
+  TStrings lines(buffer);
+  lines.Insert(0, toolcalls::kMarkerLine);
+  const std::string uuencoded = RunTool("uuencode.com", "cannot encode", toolcalls::kPlainText,
+                                        [&] { return uu::Encode(buffer.Text(), toolcalls::kPlainText, kMode); });
+  buffer.SetText({});
+  std::string disguised = RunTool("texto.exe", "cannot disguise", toolcalls::kEncodedUu, [&] {
+    uu::Decoded decoded;
+    try {
+      decoded = uu::Decode(uuencoded);
+    } catch (const uu::DecodeError& e) {
+      const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
+      throw ToolSaid("texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu, where + e.what());
+    }
+    return texto::Disguise(decoded.data);
+  });
+  return LoadedAsEditorText(std::move(disguised));
+}
+
+std::string Decode(std::string text) {
+  RefuseOverCapacity(text.size());
+  std::string uuencoded = RunTool("texto.exe", "cannot reveal", toolcalls::kPlainText, [&] {
+    try {
+      return uu::Encode(texto::Reveal(text, kCapacity), kRevealedName, kMode);
+    } catch (const texto::TooLargeError&) {
+      throw Failed{EInvalidOperation().Message()};
+    } catch (const texto::RevealError& e) {
+      throw ToolSaid("texto.exe", "cannot reveal", toolcalls::kPlainText, e.what());
+    }
+  });
+  text = std::string();
+  std::string data = RunTool("uudecode.com", "cannot decode", toolcalls::kRevealedUu, [&] {
+    uu::Decoded decoded;
+    try {
+      decoded = uu::Decode(uuencoded);
+    } catch (const uu::DecodeError& e) {
+      const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
+      throw ToolSaid("uudecode.com", "", toolcalls::kRevealedUu, where + e.what());
+    }
+    if (const char* why = uu::WhyNotPlainName(decoded.name))
+      throw ToolSaid("uudecode.com", "refusing the name on the begin line", toolcalls::kRevealedUu,
+                     uu::Printable(decoded.name) + " " + why);
+    return std::move(decoded.data);
+  });
+  uuencoded = std::string();
+  StringBuffer buffer(LoadedAsEditorText(std::move(data)));
+  // Only the marker line goes: text disguised elsewhere keeps its first line.
+  const std::string_view marker = toolcalls::kMarkerLine;
+  const std::string& loaded = buffer.Text();
+  if (loaded.starts_with(marker) &&
+      (loaded.size() == marker.size() || std::string_view(loaded).substr(marker.size()).starts_with("\r\n"))) {
+    TStrings lines(buffer);
+    lines.Delete(0);
+  }
+  return buffer.Text();
+}
+
+// What the last call left for the page to read: the result, the reason it
+// failed, or the name of the model it needs.
+std::string& Outcome() {
+  static std::string outcome;
+  return outcome;
+}
+
+enum Status : int { kDone = 0, kFailed = 1, kNeedsModel = 2 };
+
+template <typename Command>
+int Run(const char* bytes, std::size_t size, Command command) {
+  std::string& outcome = Outcome();
+  outcome = std::string();
+  try {
+    outcome = command(size ? std::string(bytes, size) : std::string());
+    return kDone;
+  } catch (const web::ModelMissing& missing) {
+    outcome = missing.name();
+    return kNeedsModel;
+  } catch (const Failed& failed) {
+    outcome = failed.reason;
+  } catch (const Exception& e) {
+    outcome = e.Message();
+  } catch (const std::bad_alloc&) {
+    outcome = EOutOfMemory().Message();
+  } catch (const std::length_error&) {
+    outcome = EOutOfMemory().Message();
+  }
+  return kFailed;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int vx_encode(const char* text, std::size_t size) { return Run(text, size, Encode); }
+
+EMSCRIPTEN_KEEPALIVE int vx_decode(const char* text, std::size_t size) { return Run(text, size, Decode); }
+
+// Refuses a text of `size` bytes or more when that is past the capacity,
+// without its bytes.
+EMSCRIPTEN_KEEPALIVE int vx_refuse_size(std::size_t size) {
+  return Run(nullptr, 0, [size](std::string) {
+    RefuseOverCapacity(size);
+    return std::string();
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vx_outcome() { return Outcome().data(); }
+
+EMSCRIPTEN_KEEPALIVE std::size_t vx_outcome_size() { return Outcome().size(); }
+
+EMSCRIPTEN_KEEPALIVE void vx_outcome_clear() { Outcome() = std::string(); }
+
+// Takes over `bytes` (from malloc) as the model `name`, or frees them and
+// leaves the reason as the outcome.
+EMSCRIPTEN_KEEPALIVE int vx_adopt_model(const char* name, char* bytes, std::size_t size) {
+  try {
+    web::AdoptModel(name, bytes, size);
+    return kDone;
+  } catch (const std::exception& e) {
+    std::free(bytes);
+    Outcome() = e.what();
+    return kFailed;
+  }
+}
+
+}  // extern "C"
