@@ -9,6 +9,7 @@
 
 #include "texto_frame.h"
 #include "texto_layout.h"
+#include "texto_line_starts.h"
 #include "texto_tokens.h"
 #include "texto_vocabulary.h"
 
@@ -132,44 +133,15 @@ std::string Quoted(std::string_view word) {
 }
 
 // Reads texts of this format from a text that may hold other lines around
-// them (a mail): starts are tried at line starts.
-class Reader {
+// them (a mail).
+class Reader : public LineStartReader<Reader, Seen> {
 public:
   Reader(std::string_view text, std::uint64_t maxSize)
-      : text_(text), maxSize_(maxSize), vocabulary_(Vocabulary::Get()), words_(WordsOf(text, vocabulary_)) {}
-
-  std::string Reveal(RevealNotes* notes) {
-    std::optional<RevealError> firstError;
-    std::size_t skipTo = 0;
-    for (std::size_t start = 0; start < words_.size(); ++start) {
-      if (start < skipTo || !LineStart(start)) continue;
-      try {
-        std::string data;
-        if (Attempt(start, data)) {
-          if (notes) NoteWhatFollows(*notes);
-          return data;
-        }
-      } catch (const TooLargeError&) {
-        throw;
-      } catch (const RevealError& e) {
-        if (!certain_) continue;  // ordinary text that read as a start
-        if (!firstError) firstError = e;
-        skipTo = failedAt_ + 1;
-      }
-    }
-    if (firstError) throw *firstError;
-    Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
-  }
-
-  std::vector<StartProbe> Probe(std::uint32_t cap) const {
-    std::vector<StartProbe> probes;
-    for (std::size_t start = 0; start < words_.size(); ++start)
-      if (LineStart(start)) probes.push_back(ProbeAt(start, cap));
-    return probes;
-  }
+      : LineStartReader(WordsOf(text, Vocabulary::Get())), text_(text), maxSize_(maxSize),
+        vocabulary_(Vocabulary::Get()) {}
 
 private:
-  bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
+  friend class LineStartReader<Reader, Seen>;
 
   // How far a reading from `start` gets, for measuring false starts: it goes
   // on past a header that does not hold, up to `cap` words.
@@ -320,33 +292,9 @@ private:
     return true;
   }
 
-  // After a text was revealed: whether another begins on a later line.
-  void NoteWhatFollows(RevealNotes& notes) {
-    probing_ = true;
-    for (std::size_t start = endWord_; start < words_.size(); ++start) {
-      if (!LineStart(start)) continue;
-      std::string ignored;
-      try {
-        Attempt(start, ignored);
-      } catch (const RevealError&) {
-      }
-      if (certain_) {
-        notes.moreAfterLine = lastLine_;
-        break;
-      }
-    }
-    probing_ = false;
-  }
-
   std::string_view text_;
   std::uint64_t maxSize_;
   const Vocabulary& vocabulary_;
-  std::vector<Seen> words_;
-  std::size_t failedAt_ = 0;
-  bool certain_ = false;
-  bool probing_ = false;
-  std::size_t lastLine_ = 0;
-  std::size_t endWord_ = 0;
 };
 
 }  // namespace

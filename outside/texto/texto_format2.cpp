@@ -6,6 +6,7 @@
 
 #include "texto_frame.h"
 #include "texto_layout.h"
+#include "texto_line_starts.h"
 #include "texto_next_word.h"
 #include "texto_range_coder.h"
 #include "texto_tokens.h"
@@ -123,48 +124,23 @@ HeaderSeen VersionSeen(unsigned version) {
   return HeaderSeen::Reading;
 }
 
-class Reader {
+// Reads texts of this format from a text that may hold other lines around
+// them (a mail).
+class Reader : public LineStartReader<Reader, Seen> {
 public:
   Reader(std::string_view text, std::uint64_t maxSize, const Model& model)
-      : text_(text), maxSize_(maxSize), model_(model), next_(model), words_(WordsOf(text, model)) {}
+      : LineStartReader(WordsOf(text, model)), text_(text), maxSize_(maxSize), model_(model), next_(model) {}
 
-  std::string Reveal(RevealNotes* notes) {
-    std::optional<RevealError> firstError;
-    std::size_t skipTo = 0;
-    for (std::size_t start = 0; start < words_.size(); ++start) {
-      if (start < skipTo || !LineStart(start)) continue;
-      try {
-        std::string data;
-        if (Attempt(start, data)) {
-          if (notes) NoteWhatFollows(*notes);
-          return data;
-        }
-      } catch (const TooLargeError&) {
-        throw;
-      } catch (const RevealError& e) {
-        // A failure only counts where the start was certainly disguised
-        // text; anywhere else it was ordinary text that read as a start.
-        if (!certain_) continue;
-        if (!firstError) firstError = e;
-        skipTo = failedAt_ + 1;
-      }
-    }
-    if (firstError) throw *firstError;
+  // No start held a text: a newer format, where one was certainly seen.
+  [[noreturn]] void NothingFound() {
     if (newerVersion_)
       Fail(RevealError::Kind::NewerFormat, 0,
            "was disguised in format " + std::to_string(newerVersion_) + ", newer than this texto.exe reads");
-    Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
-  }
-
-  std::vector<StartProbe> Probe(std::uint32_t cap) {
-    std::vector<StartProbe> probes;
-    for (std::size_t start = 0; start < words_.size(); ++start)
-      if (LineStart(start)) probes.push_back(ProbeAt(start, cap));
-    return probes;
+    LineStartReader::NothingFound();
   }
 
 private:
-  bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
+  friend class LineStartReader<Reader, Seen>;
 
   // Whether the text's own stops agree with the format's sentence end after
   // a word. A word written with a full stop after it ("Mr.") tells nothing.
@@ -267,27 +243,6 @@ private:
     return true;
   }
 
-  // After a text was revealed: whether another begins on a later line, which
-  // the user should hear of rather than lose without a word.
-  void NoteWhatFollows(RevealNotes& notes) {
-    const std::size_t lastLine = lastLine_;
-    const std::size_t from = endWord_;
-    probing_ = true;
-    for (std::size_t start = from; start < words_.size(); ++start) {
-      if (!LineStart(start)) continue;
-      std::string ignored;
-      try {
-        Attempt(start, ignored);
-      } catch (const RevealError&) {
-      }
-      if (certain_) {
-        notes.moreAfterLine = lastLine;
-        break;
-      }
-    }
-    probing_ = false;
-  }
-
   // How far a reading from `start` gets, for measuring false starts: it goes
   // on past a header that does not hold, up to `cap` words.
   StartProbe ProbeAt(std::size_t start, std::uint32_t cap) {
@@ -321,14 +276,7 @@ private:
   std::uint64_t maxSize_;
   const Model& model_;
   NextWord next_;
-  std::vector<Seen> words_;
-  std::size_t failedAt_ = 0;
   unsigned newerVersion_ = 0;
-  bool certain_ = false;
-  // Looking for a start only, to tell of it: a certain start is enough.
-  bool probing_ = false;
-  std::size_t lastLine_ = 0;
-  std::size_t endWord_ = 0;
 };
 
 }  // namespace
