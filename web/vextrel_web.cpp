@@ -116,7 +116,8 @@ std::string Decode(std::string text) {
       const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
       throw ToolSaid("uudecode.com", "", toolcalls::kRevealedUu, where + e.what());
     }
-    if (const char* why = uu::WhyNotPlainName(decoded.name))
+    // A browser has no locale: a name reads as UTF-8, as under the desktop's.
+    if (const char* why = uu::WhyNotPlainName(decoded.name, uu::NameEncoding::Utf8))
       throw ToolSaid("uudecode.com", "refusing the name on the begin line", toolcalls::kRevealedUu,
                      uu::Printable(decoded.name) + " " + why);
     return std::move(decoded.data);

@@ -2,9 +2,9 @@
 // reader, every control reached and pressed from the keyboard with the focus
 // plain to see, and a layout that fits a phone as well as a desktop.
 import assert from 'node:assert/strict';
-import {after, before, describe, it} from 'node:test';
+import {describe, it} from 'node:test';
 
-import {Session, openPage, readText, typeText, waitCommandDone, watchBusy} from './support.mjs';
+import {openPage, readText, typeText, waitCommandDone, watchBusy, withOpenPage} from './support.mjs';
 
 const kTitle = 'Vextrel- A TextTo Interface';
 const kControls = [
@@ -38,14 +38,8 @@ async function focused(page) {
 }
 
 describe('Accessible as the window is', () => {
-  let session;
   let page;
-  before(async () => {
-    session = await Session.start();
-    page = await session.newPage();
-    await openPage(page, session.url);
-  });
-  after(async () => session.close());
+  withOpenPage((opened) => (page = opened));
 
   it('has the window\'s title, names, descriptions and tooltips', async () => {
     assert.equal(await page.title(), kTitle);
@@ -60,7 +54,7 @@ describe('Accessible as the window is', () => {
 
   it('is used from the keyboard alone: Tab to each control in the window\'s order, Enter and Space press', async () => {
     await page.reload();
-    await openPage(page, session.url);
+    await openPage(page, page.url());
     const order = [];
     for (let i = 0; i < 3; i++) {
       await page.keyboard.press('Tab');

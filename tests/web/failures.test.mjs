@@ -8,8 +8,8 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, openPage, pageDir, pasteText, readText,
-  shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage,
+  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, pageDir, pasteText, readText,
+  shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
 } from './support.mjs';
 
 const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
@@ -48,14 +48,8 @@ async function textDigest(page) {
 }
 
 describe('Failures are told in the window\'s words and lose nothing', () => {
-  let session;
   let page;
-  before(async () => {
-    session = await Session.start();
-    page = await session.newPage();
-    await openPage(page, session.url);
-  });
-  after(async () => session.close());
+  withOpenPage((opened) => (page = opened));
 
   // Each case leaves a text in the page to turn back, and says what the
   // window would tell: the failing tool's line, or its own.

@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, describe, it} from 'node:test';
+import {describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker, openPage,
-  pasteText, readText, typeText,
+  clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker,
+  pasteText, readText, typeText, withOpenPage,
 } from './support.mjs';
 
 // Random characters from every plane a person may paste: ASCII, accented
@@ -47,14 +47,8 @@ const kTexts = [
 ];
 
 describe('Round trips in the page', () => {
-  let session;
   let page;
-  before(async () => {
-    session = await Session.start();
-    page = await session.newPage();
-    await openPage(page, session.url);
-  });
-  after(async () => session.close());
+  withOpenPage((opened) => (page = opened));
 
   for (const {name, text, enter} of kTexts) {
     it(`gives back ${name}, exactly, and makes the desktop program's disguise`, async () => {
@@ -80,14 +74,8 @@ describe('Round trips in the page', () => {
 });
 
 describe('Desktop-made texts reveal in the page', () => {
-  let session;
   let page;
-  before(async () => {
-    session = await Session.start();
-    page = await session.newPage();
-    await openPage(page, session.url);
-  });
-  after(async () => session.close());
+  withOpenPage((opened) => (page = opened));
 
   // Texts made by texto.exe of both formats, with the bytes they carry.
   for (const format of ['format1', 'format2']) {
@@ -129,14 +117,8 @@ describe('Desktop-made texts reveal in the page', () => {
 });
 
 describe('Page-made texts reveal with the desktop tools', () => {
-  let session;
   let page;
-  before(async () => {
-    session = await Session.start();
-    page = await session.newPage({width: 360, height: 740});
-    await openPage(page, session.url);
-  });
-  after(async () => session.close());
+  withOpenPage((opened) => (page = opened), {width: 360, height: 740});
 
   for (const {name, text} of kTexts.filter((t) => t.text)) {
     it(name, async () => {

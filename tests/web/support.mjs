@@ -2,6 +2,7 @@
 // proxy through which every request of the browser passes (and is written
 // down), Debian's Chromium driven by puppeteer-core, a person's moves on the
 // page, and the desktop program's steps run with the real tools.
+import {after, before} from 'node:test';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -137,9 +138,15 @@ export async function recordRequests(page, session) {
   const watchServiceWorker = async (target) => {
     if (target.type() !== 'service_worker' || !target.url().startsWith(origin) || watched.has(target)) return;
     watched.add(target);
-    const client = await target.createCDPSession();
-    client.on('Network.requestWillBeSent', (event) => requests.push(event.request.url));
-    await client.send('Network.enable');
+    try {
+      const client = await target.createCDPSession();
+      client.on('Network.requestWillBeSent', (event) => requests.push(event.request.url));
+      await client.send('Network.enable');
+    } catch (error) {
+      // A worker whose tab closed before it could be watched asks for
+      // nothing more; anything else is a fault of the test.
+      if (!/Target closed|Session closed/.test(String(error))) throw error;
+    }
   };
   session.browser.on('targetcreated', watchServiceWorker);
   for (const target of session.browser.targets()) await watchServiceWorker(target);
@@ -158,6 +165,19 @@ export async function recordRequests(page, session) {
 export async function openPage(page, url) {
   await page.goto(url);
   await waitReady(page);
+}
+
+// Opens the page in a fresh browser for the tests of one block (the
+// block's before and after hooks); `use` is handed the page once it is ready.
+export function withOpenPage(use, viewport) {
+  let session;
+  before(async () => {
+    session = await Session.start();
+    const page = await session.newPage(viewport);
+    await openPage(page, session.url);
+    use(page);
+  });
+  after(async () => session.close());
 }
 
 export async function waitReady(page) {
