@@ -89,8 +89,6 @@ private:
   std::uint64_t total_ = 0;
 };
 
-constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;
-
 struct Seen {
   const WordEntry* entry;  // null: not a word of the vocabulary
   std::uint32_t line : 31;
@@ -99,20 +97,9 @@ struct Seen {
 };
 
 std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
-  std::vector<Seen> words;
-  TokenScanner scanner(text);
-  Token token;
-  while (scanner.Next(token)) {
-    if (token.kind == Token::Kind::Mark) {
-      if (!words.empty() && (token.mark == '.' || token.mark == '?' || token.mark == '!')) words.back().stop = 1;
-      continue;
-    }
-    if (token.kind != Token::Kind::Word) continue;
-    Seen seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin};
-    seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
-    words.push_back(seen);
-  }
-  return words;
+  return ReadWords<Seen>(text, [&](const Token& token) {
+    return Seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin};
+  });
 }
 
 std::string Quoted(std::string_view word) {

@@ -40,8 +40,6 @@ std::uint32_t ParagraphLength(const Place& place) { return 2 + NextWord::Chance(
 
 // ---- reading ----------------------------------------------------------------
 
-constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;
-
 struct Seen {
   std::uint64_t begin;  // where the word stands in the text
   std::uint32_t id;     // kUnknown: not a word of the model
@@ -50,25 +48,14 @@ struct Seen {
 };
 
 std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
-  std::vector<Seen> words;
-  words.reserve(text.size() / 4);  // more than a disguised text holds: no copy on growing
-  TokenScanner scanner(text);
-  Token token;
-  while (scanner.Next(token)) {
-    if (token.kind == Token::Kind::Mark) {
-      if (!words.empty() && (token.mark == '.' || token.mark == '?' || token.mark == '!')) words.back().stop = 1;
-      continue;
-    }
-    if (token.kind != Token::Kind::Word) continue;
+  // More than a disguised text holds: no copy on growing.
+  return ReadWords<Seen>(text, [&](const Token& token) {
     std::uint32_t id = kUnknown;
     if (token.plain) {
       if (auto found = model.Find(token.word)) id = *found;
     }
-    Seen seen{token.begin, id, 0, 0};
-    seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
-    words.push_back(seen);
-  }
-  return words;
+    return Seen{token.begin, id, 0, 0};
+  }, text.size() / 4);
 }
 
 std::string Quoted(std::string_view text, std::uint64_t begin) {

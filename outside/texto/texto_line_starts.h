@@ -18,17 +18,44 @@
 //       held a text; by default "does not hold disguised text".
 // Seen is the format's word as read from the text, with a `line` field.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "texto.h"
 #include "texto_start_probe.h"
+#include "texto_tokens.h"
 
 namespace texto {
+
+// The words of `text` as a reader takes them: `make` turns a word's token
+// into the format's Seen; the line it stands on, and whether a full stop,
+// question or exclamation mark follows it, are filled in here.
+template <typename Seen, typename Make>
+std::vector<Seen> ReadWords(std::string_view text, Make make, std::size_t expected = 0) {
+  constexpr std::uint32_t kLastLine = 0x7FFFFFFFu;  // the most a Seen's 31-bit line holds
+  std::vector<Seen> words;
+  words.reserve(expected);
+  TokenScanner scanner(text);
+  Token token;
+  while (scanner.Next(token)) {
+    if (token.kind == Token::Kind::Mark) {
+      if (!words.empty() && (token.mark == '.' || token.mark == '?' || token.mark == '!')) words.back().stop = 1;
+      continue;
+    }
+    if (token.kind != Token::Kind::Word) continue;
+    Seen seen = make(token);
+    seen.line = static_cast<std::uint32_t>(std::min<std::size_t>(token.line, kLastLine)) & kLastLine;
+    seen.stop = 0;
+    words.push_back(seen);
+  }
+  return words;
+}
 
 template <typename Reader, typename Seen>
 class LineStartReader {
