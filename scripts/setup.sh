@@ -180,7 +180,7 @@ run_web_tests() {
     return
   fi
   local status=0
-  (cd "$root" && node --test --test-reporter=spec --test-reporter-destination=stderr \
+  (cd "$root" && node --test --test-reporter=dot --test-reporter-destination=stderr \
     --test-reporter=tap --test-reporter-destination="$tap" tests/web/*.test.mjs) || status=$?
   local passed failed
   passed=$(sed -n 's/^# pass \([0-9]\+\)$/\1/p' "$tap" | tail -n1)

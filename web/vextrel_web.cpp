@@ -60,6 +60,17 @@ auto RunTool(const char* tool, const char* action, const char* file, Step step) 
   }
 }
 
+// The uuencoded bytes decoded, or the error line `tool` gives for them.
+uu::Decoded DecodeUu(const std::string& uuencoded, const char* tool, const std::string& action,
+                     const std::string& file) {
+  try {
+    return uu::Decode(uuencoded);
+  } catch (const uu::DecodeError& e) {
+    const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
+    throw ToolSaid(tool, action, file, where + e.what());
+  }
+}
+
 void RefuseOverCapacity(std::size_t size) {
   if (size > kCapacity) throw Failed{EInvalidOperation().Message()};
 }
@@ -84,14 +95,7 @@ std::string Encode(std::string text) {
                                         [&] { return uu::Encode(buffer.Text(), toolcalls::kPlainText, kMode); });
   buffer.SetText({});
   std::string disguised = RunTool("texto.exe", "cannot disguise", toolcalls::kEncodedUu, [&] {
-    uu::Decoded decoded;
-    try {
-      decoded = uu::Decode(uuencoded);
-    } catch (const uu::DecodeError& e) {
-      const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
-      throw ToolSaid("texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu, where + e.what());
-    }
-    return texto::Disguise(decoded.data);
+    return texto::Disguise(DecodeUu(uuencoded, "texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu).data);
   });
   return LoadedAsEditorText(std::move(disguised));
 }
@@ -109,13 +113,7 @@ std::string Decode(std::string text) {
   });
   text = std::string();
   std::string data = RunTool("uudecode.com", "cannot decode", toolcalls::kRevealedUu, [&] {
-    uu::Decoded decoded;
-    try {
-      decoded = uu::Decode(uuencoded);
-    } catch (const uu::DecodeError& e) {
-      const std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
-      throw ToolSaid("uudecode.com", "", toolcalls::kRevealedUu, where + e.what());
-    }
+    uu::Decoded decoded = DecodeUu(uuencoded, "uudecode.com", "", toolcalls::kRevealedUu);
     // A browser has no locale: a name reads as UTF-8, as under the desktop's.
     if (const char* why = uu::WhyNotPlainName(decoded.name, uu::NameEncoding::Utf8))
       throw ToolSaid("uudecode.com", "refusing the name on the begin line", toolcalls::kRevealedUu,

@@ -258,16 +258,7 @@ private:
       const unsigned mask = (0xFFu << (8 - partialBits)) & 0xFFu;
       if ((partialByte & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed" + where);
     }
-    // Checksum and padding both hold: this is a text the disguise wrote.
-    certain_ = true;
-    if (probing_) return true;
-    if (tooLarge) throw TooLargeError(header.length, maxSize_);
-    // What follows on the last line belongs to the text; what follows on
-    // later lines (a signature, a quoted mail) does not.
-    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
-      failedAt_ = i + 1;
-      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
-    }
+    if (CertainEnd(i, tooLarge, header.length, maxSize_)) return true;
     const std::string_view body = payload.substr(header.bodyStart);
     if (header.flags & kFlagCompressed) {
       if (!frame::Decompress(body, header.length, data)) Damaged("its compressed data does not unpack to the stated length" + where);

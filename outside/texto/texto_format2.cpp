@@ -208,17 +208,7 @@ private:
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its checksum does not match" + where);
     if (!HoldsPayloadAndPadding(encoder, payloadEnd))
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + where);
-    // Checksum and padding both hold: whatever its length, this is a text
-    // the disguise wrote.
-    certain_ = true;
-    if (probing_) return true;
-    if (tooLarge) throw TooLargeError(header.length, maxSize_);
-    // What follows on the last line belongs to the text; what follows on
-    // later lines (a signature, a quoted mail) does not.
-    if (i + 1 < words_.size() && words_[i + 1].line == words_[i].line) {
-      failedAt_ = i + 1;
-      Fail(RevealError::Kind::Damaged, words_[i + 1].line, "the text is damaged: it goes on after the end of the data it carries");
-    }
+    if (CertainEnd(i, tooLarge, header.length, maxSize_)) return true;
     if (header.flags & frame::kFlagCompressed) {
       if (!frame::Decompress(std::string_view(payload).substr(header.bodyStart), header.length, data))
         Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its compressed data does not unpack" + where);

@@ -102,6 +102,24 @@ protected:
 
   bool LineStart(std::size_t i) const { return i == 0 || words_[i].line != words_[i - 1].line; }
 
+  // A text whose last word is `last` read through to a matching checksum and
+  // padding: it is certainly one the disguise wrote. True when only probing
+  // for a start (the caller stops there). Throws where it gives back more
+  // than the caller allows, or goes on after its end on its last line (what
+  // follows on later lines, a signature or a quoted mail, is not the text's).
+  bool CertainEnd(std::size_t last, bool tooLarge, std::uint64_t length, std::uint64_t limit) {
+    certain_ = true;
+    if (probing_) return true;
+    if (tooLarge) throw TooLargeError(length, limit);
+    if (last + 1 < words_.size() && words_[last + 1].line == words_[last].line) {
+      failedAt_ = last + 1;
+      throw RevealError(RevealError::Kind::Damaged, words_[last + 1].line,
+                        "line " + std::to_string(words_[last + 1].line) +
+                            ": the text is damaged: it goes on after the end of the data it carries");
+    }
+    return false;
+  }
+
   std::vector<Seen> words_;
   std::size_t failedAt_ = 0;
   bool certain_ = false;
