@@ -2,12 +2,18 @@
 
 #include "texto_format1.h"
 #include "texto_format2.h"
+#include "texto_format3.h"
 
 namespace texto {
 
 namespace {
 
 std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
+  try {
+    return format3::Reveal(text, maxSize, NovelModel::Novels(), notes);
+  } catch (const RevealError& e) {
+    if (e.kind() != RevealError::Kind::NotDisguised) throw;
+  }
   try {
     return format2::Reveal(text, maxSize, Model::English(), notes);
   } catch (const RevealError& e) {
@@ -18,7 +24,7 @@ std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNot
 
 }  // namespace
 
-std::string Disguise(std::string_view data) { return format2::Disguise(data); }
+std::string Disguise(std::string_view data) { return format3::Disguise(data); }
 
 std::string Reveal(std::string_view text, std::uint64_t maxSize) { return RevealEither(text, maxSize, nullptr); }
 

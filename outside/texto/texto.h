@@ -55,6 +55,10 @@ public:
                     "it holds " + std::to_string(length) + " bytes, more than the limit of " +
                         std::to_string(limit) + " bytes"),
         limit_(limit) {}
+  // For a text whose length shows only as it is read.
+  explicit TooLargeError(std::uint64_t limit)
+      : RevealError(Kind::TooLarge, 0, "it holds more than the limit of " + std::to_string(limit) + " bytes"),
+        limit_(limit) {}
   std::uint64_t limit() const { return limit_; }
 
 private:

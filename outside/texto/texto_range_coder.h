@@ -44,6 +44,18 @@ public:
     return i == 0 ? 0 : i - 1;
   }
 
+  // Moves the bytes no later step can change to the end of `into`, so that
+  // a long text is coded in bounded memory; Bytes() keeps only the rest.
+  void TakeStable(std::string& into) {
+    const std::size_t n = Stable();
+    into.append(out_, 0, n);
+    out_.erase(0, n);
+    taken_ += n;
+  }
+  // Bytes written so far, those taken away included.
+  std::uint64_t Written() const { return taken_ + out_.size(); }
+  std::uint64_t Taken() const { return taken_; }
+
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& Bytes() const { return out_; }
   std::uint64_t Low() const { return low_; }
@@ -60,6 +72,7 @@ private:
   std::uint64_t low_ = 0;
   std::uint64_t range_ = kRangeTop;
   std::string out_;
+  std::uint64_t taken_ = 0;
 };
 
 // Reads its bits from `Source`, a callable giving the next byte.

@@ -20,32 +20,8 @@
 
 #include "corpus_reader.h"
 #include "model_builder.h"
+#include "trainer_files.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// The lines of a list file, blanks and comments left out.
-std::set<std::string> ReadList(const fs::path& path) {
-  std::istringstream in(ReadFile(path));
-  std::set<std::string> items;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-    if (!line.empty()) items.insert(line);
-  }
-  return items;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -53,22 +29,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::set<std::string> heldOut = ReadList(argv[2]);
-    const std::set<std::string> neverSay = ReadList(argv[3]);
-    std::vector<fs::path> books;
-    for (const auto& entry : fs::directory_iterator(argv[4]))
-      if (entry.path().extension() == ".txt" && !heldOut.count(entry.path().filename().string()))
-        books.push_back(entry.path());
-    std::sort(books.begin(), books.end());
-    if (books.empty()) throw std::runtime_error(std::string("no books in ") + argv[4]);
+    const std::set<std::string> heldOut = texto_trainer::ReadList(argv[2]);
+    const std::set<std::string> neverSay = texto_trainer::ReadList(argv[3]);
+    const std::vector<std::filesystem::path> books = texto_trainer::Books(argv[4], heldOut);
     texto_trainer::Corpus corpus;
-    for (const auto& book : books) corpus.Add(ReadFile(book));
+    for (const auto& book : books) corpus.Add(texto_trainer::ReadFile(book));
     texto_trainer::Summary summary;
     std::string model = texto_trainer::BuildModel(corpus, neverSay, texto_trainer::Settings{}, summary);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << model;
-    out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);
+    texto_trainer::WriteFile(argv[1], model);
     std::cerr << "texto_trainer: " << books.size() << " books, " << corpus.sentences().size() << " sentences; "
               << summary.words << " words, " << summary.pairs << " two-word contexts, " << summary.entries
               << " entries, " << summary.bytes << " bytes\n";

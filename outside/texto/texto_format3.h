@@ -1,0 +1,61 @@
+#pragma once
+// The third format of the disguise: prose with the books' punctuation,
+// dialogue and one novel's cast of names, from a model of words and marks
+// (see novel_model_format.h and texto_novel_step.h). The bytes it carries
+// are framed in checksummed chunks (texto_chunks.h), so that both ways
+// stream: a text of any length is written and read in bounded memory.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "novel_model.h"
+#include "texto.h"
+
+namespace texto::format3 {
+
+inline constexpr unsigned kVersion = 3;
+
+// Data in, disguised text out, piece by piece.
+class Writer {
+public:
+  explicit Writer(const NovelModel& model = NovelModel::Novels());
+  ~Writer();
+  // Feeds data (`last` marks its end); appends the text ready so far to
+  // `text`, which the caller may empty between calls.
+  void Put(std::string_view data, bool last, std::string& text);
+
+private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// Disguised text in, data out, piece by piece. A text may hold lines around
+// the disguised part (a mail): each line start is tried in turn.
+class Reader {
+public:
+  explicit Reader(std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels());
+  ~Reader();
+  // Feeds the next piece of the text (`last` marks its end); appends the
+  // data revealed so far to `data`, which the caller may empty between
+  // calls. Throws RevealError where a text of this format certainly starts
+  // but cannot be read whole. After the last piece, Found() tells whether
+  // one was read; if not, NothingFound() throws what to tell the user.
+  void Put(std::string_view piece, bool last, std::string& data);
+  bool Found() const;
+  [[noreturn]] void NothingFound() const;
+  const RevealNotes& notes() const;
+
+private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+std::string Disguise(std::string_view data, const NovelModel& model = NovelModel::Novels());
+// As texto::Reveal, for texts of the third format only.
+std::string Reveal(std::string_view text, std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels(),
+                   RevealNotes* notes = nullptr);
+
+}  // namespace texto::format3

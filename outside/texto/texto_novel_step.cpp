@@ -1,0 +1,139 @@
+#include "texto_novel_step.h"
+
+#include <algorithm>
+
+namespace texto {
+
+namespace {
+
+namespace nf = novel_format;
+
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Whether a quotation mark after `lastMark` (kMarks: after a word) would
+// close a quotation rather than open one: quotes open a paragraph or follow
+// a colon, and close after a sentence's end, a comma or a dash.
+bool ClosesHere(std::uint32_t lastMark) {
+  return lastMark == nf::kStop || lastMark == nf::kQuestion || lastMark == nf::kExclamation ||
+         lastMark == nf::kComma || lastMark == nf::kDash || lastMark == nf::kMarks;
+}
+
+}  // namespace
+
+NovelPlace NovelStep::Start() const {
+  const std::uint32_t paragraph = model_.Mark(nf::kParagraph);
+  NovelPlace place;
+  place.t = place.u = place.v = paragraph;
+  place.marksInRow = 1;
+  return place;
+}
+
+NovelPlace NovelStep::After(const NovelPlace& place, std::uint32_t token) const {
+  NovelPlace next{place.u, place.v, token, place.index + 1, place.inSentence, place.marksInRow, place.quoteOpen};
+  if (token < model_.FirstMark()) {
+    ++next.inSentence;
+    next.marksInRow = 0;
+  } else {
+    ++next.marksInRow;
+    const std::uint32_t mark = token - model_.FirstMark();
+    if (mark == nf::kStop || mark == nf::kQuestion || mark == nf::kExclamation || mark == nf::kParagraph)
+      next.inSentence = 0;
+    if (mark == nf::kQuote) next.quoteOpen = !place.quoteOpen;
+    if (mark == nf::kParagraph) next.quoteOpen = false;
+  }
+  return next;
+}
+
+void NovelStep::Levels(const NovelPlace& place) {
+  if (place.t == cachedT_ && place.u == cachedU_ && place.v == cachedV_) return;
+  levelCount_ = 0;
+  if (auto triple = model_.Triple(place.t, place.u, place.v)) levels_[levelCount_++] = *triple;
+  if (auto pair = model_.Pair(place.u, place.v)) levels_[levelCount_++] = *pair;
+  levels_[levelCount_++] = model_.Single(place.v);
+  cachedT_ = place.t;
+  cachedU_ = place.u;
+  cachedV_ = place.v;
+}
+
+NovelStep::Level NovelStep::Measure(int k) const {
+  const NovelModel::List& list = levels_[k];
+  std::uint32_t words = list.info.words;
+  if (k > 0) {
+    const NovelModel::List& above = levels_[k - 1];
+    for (std::uint32_t j = 0; j < above.wordEntries; ++j) words -= list.Freq(above.below[j]);
+  }
+  const std::uint32_t escape = k + 1 < levelCount_ ? list.info.escape : 0;
+  return {words, words + escape};
+}
+
+std::uint32_t NovelStep::FindWord(const NovelModel::List& list, std::uint32_t target) {
+  // The last word entry whose cumulative frequency is at most the target.
+  const std::uint16_t* at = std::upper_bound(list.cum, list.cum + list.wordEntries, target);
+  return static_cast<std::uint32_t>(at - list.cum) - 1;
+}
+
+std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
+  Levels(place);
+  const std::uint32_t firstMark = model_.FirstMark();
+  const std::uint32_t last = place.v;
+  const bool afterMark = last >= firstMark;
+  const std::uint32_t lastMark = afterMark ? last - firstMark : nf::kMarks;
+  std::uint64_t chance = Mix(Mix(std::uint64_t{place.t} << 32 | std::uint64_t{place.u} << 16 | place.v) ^ place.index);
+  std::optional<std::uint32_t> mark;
+  for (int k = 0; k < levelCount_; ++k) {
+    const NovelModel::List& list = levels_[k];
+    const std::uint32_t escape = k + 1 < levelCount_ ? list.info.escape : 0;
+    const std::uint32_t total = std::uint32_t{list.info.words} + list.info.marks + escape;
+    const auto x = static_cast<std::uint32_t>((chance >> 16) % total);
+    chance = Mix(chance);
+    if (x < list.info.words) break;
+    if (x < std::uint32_t{list.info.words} + list.info.marks) {
+      const std::uint16_t* at = std::upper_bound(list.cum + list.wordEntries, list.cum + list.size, x);
+      mark = list.token[at - list.cum - 1];
+      break;
+    }
+  }
+  if (place.index == 0 && !mark) return std::nullopt;
+  if (mark) {
+    const std::uint32_t m = *mark - firstMark;
+    // No mark twice in a row, no more than three together, paragraphs only
+    // after a sentence has ended, and nothing but a word at the very start.
+    const bool ended = lastMark == nf::kStop || lastMark == nf::kQuestion || lastMark == nf::kExclamation;
+    const bool afterEnd = ended || (lastMark == nf::kQuote && place.inSentence == 0);
+    if (m == lastMark || place.marksInRow >= 3 || place.index == 0) mark.reset();
+    else if (m == nf::kParagraph && !afterEnd) mark.reset();
+    else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
+    else if (m != nf::kQuote && m != nf::kParagraph && afterMark && place.inSentence == 0) mark.reset();
+    else if (m == nf::kQuote && place.quoteOpen != ClosesHere(lastMark)) mark.reset();
+  }
+  if (!mark && place.inSentence >= kLongestSentence && !afterMark) return model_.Mark(nf::kStop);
+  return mark;
+}
+
+bool NovelStep::EncodeWord(const NovelPlace& place, std::uint32_t word, RangeEncoder& encoder) {
+  Levels(place);
+  for (int k = 0; k < levelCount_; ++k) {
+    const NovelModel::List& list = levels_[k];
+    const Level lv = Measure(k);
+    const std::uint32_t i = list.IndexOfWord(word);
+    if (i < list.wordEntries) {
+      std::uint32_t before = 0;
+      if (k > 0) {
+        const NovelModel::List& above = levels_[k - 1];
+        for (std::uint32_t j = 0; j < above.wordEntries && above.below[j] < i; ++j) before += list.Freq(above.below[j]);
+      }
+      encoder.Encode(list.cum[i] - before, list.Freq(i), lv.total);
+      return true;
+    }
+    if (lv.total == lv.words) return false;
+    encoder.Encode(lv.words, lv.total - lv.words, lv.total);
+  }
+  return false;
+}
+
+}  // namespace texto

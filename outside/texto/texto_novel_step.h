@@ -1,0 +1,91 @@
+#pragma once
+// One step of the third format: after the tokens so far, either a mark
+// (chosen from the model's odds by a number drawn from the tokens so far,
+// carrying no bits) or a word (chosen by the data's bits through the range
+// coder). A word is coded in the longest context the model has for the
+// tokens so far; an escape steps down a level, where the tokens of the
+// level above no longer count, so each word has exactly one way to be coded.
+
+#include <cstdint>
+#include <optional>
+
+#include "novel_model.h"
+#include "texto_range_coder.h"
+
+namespace texto {
+
+// Where the text stands: its last three tokens, how many tokens and words
+// so far, and what the marks since the last word allow next.
+struct NovelPlace {
+  std::uint32_t t = 0, u = 0, v = 0;
+  std::uint64_t index = 0;         // tokens so far
+  std::uint32_t inSentence = 0;    // words in the sentence so far
+  std::uint32_t marksInRow = 0;    // marks since the last word
+  bool quoteOpen = false;          // inside a quotation
+};
+
+class NovelStep {
+public:
+  // Past this many words a sentence ends at the next word's place.
+  static constexpr std::uint32_t kLongestSentence = 70;
+
+  explicit NovelStep(const NovelModel& model) : model_(model) {}
+
+  // The place at the start of a text.
+  NovelPlace Start() const;
+  // The place after `token`.
+  NovelPlace After(const NovelPlace& place, std::uint32_t token) const;
+
+  // The mark that comes next, or none: a word comes next.
+  std::optional<std::uint32_t> MarkNext(const NovelPlace& place);
+
+  // Writing: the word the decoder's bits pick, each step also given to
+  // `mirror`, which tracks what a reader will have.
+  template <typename Decoder>
+  std::uint32_t DrawWord(const NovelPlace& place, Decoder& decoder, RangeEncoder& mirror) {
+    Levels(place);
+    for (int k = 0; k < levelCount_; ++k) {
+      const Level lv = Measure(k);
+      const std::uint32_t target = decoder.Target(lv.total);
+      if (target < lv.words) {
+        const NovelModel::List& list = levels_[k];
+        std::uint32_t full = target;
+        if (k > 0) {
+          const NovelModel::List& above = levels_[k - 1];
+          for (std::uint32_t j = 0; j < above.wordEntries; ++j) {
+            const std::uint32_t b = above.below[j];
+            if (list.cum[b] > full) break;
+            full += list.Freq(b);
+          }
+        }
+        const std::uint32_t i = FindWord(list, full);
+        const std::uint32_t cum = list.cum[i] - (full - target);
+        decoder.Consume(cum, list.Freq(i), lv.total);
+        mirror.Encode(cum, list.Freq(i), lv.total);
+        return list.token[i];
+      }
+      decoder.Consume(lv.words, lv.total - lv.words, lv.total);
+      mirror.Encode(lv.words, lv.total - lv.words, lv.total);
+    }
+    return 0;  // not reached: the lowest level has no escape
+  }
+
+  // Reading: codes `word`; false when it cannot stand here.
+  bool EncodeWord(const NovelPlace& place, std::uint32_t word, RangeEncoder& encoder);
+
+private:
+  struct Level {
+    std::uint32_t words;  // the words' frequency less the level above's
+    std::uint32_t total;  // and the escape's
+  };
+  void Levels(const NovelPlace& place);
+  Level Measure(int k) const;
+  static std::uint32_t FindWord(const NovelModel::List& list, std::uint32_t target);
+
+  const NovelModel& model_;
+  NovelModel::List levels_[3];
+  int levelCount_ = 0;
+  std::uint32_t cachedT_ = 0xFFFFFFFFu, cachedU_ = 0xFFFFFFFFu, cachedV_ = 0xFFFFFFFFu;
+};
+
+}  // namespace texto
