@@ -56,10 +56,12 @@ bool GetVarint(std::string_view bytes, std::size_t& at, std::uint64_t& value, bo
 
 }  // namespace
 
-std::uint32_t Crc32(std::string_view bytes) {
+std::uint32_t Crc32(std::string_view bytes) { return Crc32(0, bytes); }
+
+std::uint32_t Crc32(std::uint32_t crc, std::string_view more) {
   const auto& table = CrcTable();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (char ch : bytes) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
+  std::uint32_t c = crc ^ 0xFFFFFFFFu;
+  for (char ch : more) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kMaxLength = std::uint64_t{1} << 40;
 inline constexpr std::uint32_t kPaddingSeed = 0;
 
 std::uint32_t Crc32(std::string_view bytes);
+// The CRC-32 of the bytes whose CRC-32 is `crc` followed by `more`: a CRC
+// kept running over bytes that come a piece at a time.
+std::uint32_t Crc32(std::uint32_t crc, std::string_view more);
 
 // A fixed stream of bytes that look random: the mask, and the padding.
 class Stream {
