@@ -123,9 +123,10 @@ TEST(ChunksWriter, OpensDifferentDataDifferentlyAndRefusesDataAfterTheEnd) {
   EXPECT_THROW(writer.Put("more", false, out), std::logic_error);
 }
 
-// A letter costs hardly more than the second format's single frame: the
-// fixed records are all the difference.
-TEST(ChunksWriter, PacksALetterAsTightlyAsTheSecondFormat) {
+// A letter packs as tightly as in the second format's single frame: the
+// opening, the chunk's and the end record's fixed bytes (19 for a letter)
+// are all the difference.
+TEST(ChunksWriter, PacksALetterAsTheSecondFormatDoes) {
   const std::string letter = texto_test::Letter();
   const std::size_t second = texto::frame::Payload(letter, 2).size();
   const std::size_t third = Carry(letter, 1000).size();
