@@ -110,6 +110,8 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterMark && place.inSentence == 0) mark.reset();
     else if (m == nf::kQuote && place.quoteOpen != ClosesHere(lastMark)) mark.reset();
+    // The books that teach the model use colons twice as often as most.
+    else if (m == nf::kColon && (chance & 1)) mark.reset();
   }
   if (!mark && place.inSentence >= kLongestSentence && !afterMark) return model_.Mark(nf::kStop);
   return mark;

@@ -8,7 +8,7 @@
 
 #include "TextoSamples.h"
 #include "texto.h"
-#include "texto_model.h"
+#include "novel_model.h"
 
 namespace {
 
@@ -36,18 +36,23 @@ TEST_P(TextoLook, ReadsAsSentencesOfModelWordsInWrappedParagraphs) {
 
   auto words = texto_test::WordsOf(text);
   ASSERT_FALSE(words.empty());
-  for (const auto& word : words) EXPECT_TRUE(texto::Model::English().Find(Lower(word.text))) << word.text;
+  for (const auto& word : words) EXPECT_TRUE(texto::NovelModel::Novels().Find(Lower(word.text))) << word.text;
   for (char ch : text)
-    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(ch)) || std::string(" ,.?'\n").find(ch) != std::string::npos)
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(ch)) || std::string(" ,;:.?!\"'-\n").find(ch) != std::string::npos)
         << "unexpected character " << int(ch);
 
   std::set<std::size_t> sentenceLengths;
   for (const std::string& sentence : texto_test::SentencesOf(text)) {
-    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[0]))) << sentence;
+    // A sentence opens with a capital, in quotation marks or not; what
+    // follows a cry in quotes ("Stop!" he said) goes on with a small letter.
+    const std::size_t letter = sentence.find_first_not_of("\" \n");
+    ASSERT_NE(letter, std::string::npos) << sentence;
+    const bool afterClosingQuote = sentence.size() > 1 && sentence[0] == '"' && std::isspace(static_cast<unsigned char>(sentence[1]));
+    if (!afterClosingQuote) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[letter]))) << sentence;
     sentenceLengths.insert(texto_test::WordsOf(sentence).size());
   }
   EXPECT_EQ(text.back(), '\n');
-  EXPECT_TRUE(text[text.size() - 2] == '.' || text[text.size() - 2] == '?');
+  EXPECT_NE(std::string(".?!").find(text[text.size() - (text[text.size() - 2] == '"' ? 3 : 2)]), std::string::npos);
   EXPECT_EQ(text.find(" i "), std::string::npos) << "\"I\" is written small";
 
   auto lines = LinesOf(text);

@@ -99,10 +99,11 @@ testing::AssertionResult Refused(const std::string& text, std::optional<Kind> ki
   return testing::AssertionFailure() << "revealed without complaint";
 }
 
+// The second format's reader, on texts of that format (still read forever).
 class TextoHonesty : public ::testing::Test {
 protected:
   const std::string data = texto_test::RandomBytes(120, 21);
-  const std::string text = texto::Disguise(data);
+  const std::string text = texto::format2::Disguise(data);
   const std::vector<texto_test::Word> words = WordsOf(text);
 };
 
@@ -128,9 +129,10 @@ TEST_F(TextoHonesty, AnyOneChangedWordIsRefused) {
                       Kind::Damaged, "damaged"));
 }
 
-// In either format: an unknown word in the first sentences, before the start
-// is certain, leaves a text that does not hold disguised text; past them it
-// is named with its line.
+// In every format: an unknown word in the first words, before the start is
+// certain (in the third format: before its header has read right), leaves a
+// text that does not hold disguised text; past them it is named with its
+// line.
 TEST(TextoCertainty, OnlyAChangePastTheCertainStartIsCalledDamage) {
   struct Case {
     const char* name;
@@ -138,7 +140,8 @@ TEST(TextoCertainty, OnlyAChangePastTheCertainStartIsCalledDamage) {
     std::size_t certainWords;
   };
   const Case cases[] = {
-      {"today's format", texto::Disguise(texto_test::RandomBytes(200, 5)), texto::format2::kCertainWords},
+      {"third format", texto::Disguise(texto_test::RandomBytes(200, 5)), 24},
+      {"second format", texto::format2::Disguise(texto_test::RandomBytes(200, 5)), texto::format2::kCertainWords},
       {"first format", texto_test::ReadFixture("format1/binary.txt"), texto::format1::kCertainWords},
   };
   for (const Case& c : cases) {
@@ -229,16 +232,23 @@ TEST_F(TextoHonesty, AnUnknownWordIsNamedWithItsLine) {
 
 TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {
   const std::string zeros(std::size_t{2} << 20, '\0');
-  const std::string text = texto::Disguise(zeros);
-  ASSERT_LT(text.size(), 20000u);
-  try {
-    texto::Reveal(text, std::size_t{1} << 20);
-    FAIL() << "revealed past the limit";
-  } catch (const texto::RevealError& e) {
-    EXPECT_EQ(e.kind(), Kind::TooLarge);
-    EXPECT_EQ(std::string(e.what()), "it holds 2097152 bytes, more than the limit of 1048576 bytes");
+  // The third format learns its length as it reads, and stops at the limit;
+  // the second knows it from its header.
+  const std::pair<std::string, std::string> cases[] = {
+      {texto::Disguise(zeros), "it holds more than the limit of 1048576 bytes"},
+      {texto::format2::Disguise(zeros), "it holds 2097152 bytes, more than the limit of 1048576 bytes"},
+  };
+  for (const auto& [text, message] : cases) {
+    ASSERT_LT(text.size(), 20000u);
+    try {
+      texto::Reveal(text, std::size_t{1} << 20);
+      ADD_FAILURE() << "revealed past the limit";
+    } catch (const texto::RevealError& e) {
+      EXPECT_EQ(e.kind(), Kind::TooLarge);
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(texto::Reveal(text, zeros.size()), zeros);
   }
-  EXPECT_EQ(texto::Reveal(text, zeros.size()), zeros);
   // Texts of the first format keep to the same limit.
   EXPECT_THROW(texto::Reveal(texto::format1::Disguise(zeros), std::size_t{1} << 20), texto::TooLargeError);
 }

@@ -195,8 +195,9 @@ TEST_F(TextoTools, AnOutputThatIsTheInputIsRefusedAndNothingChanges) {
   EXPECT_EQ(Listing(work), (std::vector<std::string>{"link.UUE", "x.UUE", "x.txt"}));
 }
 
-// A small text that holds a lot: refused before anything big is made,
-// unless the caller allows that much.
+// A small text that holds a lot: refused as soon as what it gives back
+// passes the limit, before anything bigger is made, unless the caller allows
+// that much.
 TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
   WriteFile(work / "zeros", std::string(std::size_t{3} << 20, '\0'));
   RunOk("uuencode.com", {"zeros"});
@@ -205,7 +206,7 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
   Outcome refused = Run("texto.exe", {"-u", "--max-size=2097152", "z.txt>z.UUE"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "texto.exe: cannot reveal: z.txt: it holds 3145728 bytes, more than the limit of 2097152 bytes "
+            "texto.exe: cannot reveal: z.txt: it holds more than the limit of 2097152 bytes "
             "(--max-size=BYTES allows more)\n");
   EXPECT_FALSE(fs::exists(work / "z.UUE"));
   RunOk("texto.exe", {"-u", "--max-size=3145728", "z.txt>z.UUE"});

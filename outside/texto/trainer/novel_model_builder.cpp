@@ -171,6 +171,7 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
   // The first level: every token's followers, weighed by their counts.
   std::vector<List> single(tokens);
   for (const Counted& c : twos) {
+    if (c.count < settings.minSingleFollowerCount) continue;
     List& list = single[c.key >> 16];
     list.token.push_back(static_cast<std::uint32_t>(c.key & 0xFFFF));
     list.weight.push_back(c.count);

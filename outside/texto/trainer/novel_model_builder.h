@@ -12,10 +12,11 @@ namespace texto_trainer {
 
 struct NovelSettings {
   std::uint64_t minWordCount = 3;    // a word seen fewer times is no word of the model
-  std::uint64_t minNameCount = 10;   // a name used fewer times joins no cast
-  std::uint64_t minPairCount = 3;    // a context of two tokens seen fewer times is not kept
-  std::uint64_t minTripleCount = 4;  // nor one of three
+  std::uint64_t minNameCount = 4;   // a name used fewer times joins no cast
+  std::uint64_t minPairCount = 2;    // a context of two tokens seen fewer times is not kept
+  std::uint64_t minTripleCount = 2;  // nor one of three
   std::uint64_t minFollowerCount = 2;  // in a kept context, a token seen fewer times after it is left to the level below
+  std::uint64_t minSingleFollowerCount = 1;  // after one token, a token seen fewer times after it is never written
 };
 
 struct NovelSummary {
