@@ -104,7 +104,7 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
   for (std::uint32_t i = 0; i < words.size(); ++i) {
     const NovelWordFacts& f = facts[i];
     const std::uint64_t inside = f.capitalInside + f.lowerInside;
-    if (f.count < settings.minNameCount || inside < 5 || f.capitalInside * 10 < inside * 9) continue;
+    if (f.count < settings.minNameCount || inside < 2 || f.capitalInside * 10 < inside * 9) continue;
     if (words[i] == "i" || NovelCorpus::IsAbbreviation(words[i]) || neverSay.count(words[i])) continue;
     for (std::uint32_t b = 0; b < books.size(); ++b) {
       const auto& counts = books[b].wordCounts;
