@@ -28,8 +28,8 @@ NovelModel::NovelModel(std::string_view bytes) : bytes_(bytes), h_(reinterpret_c
       !fits(h_->pairStart, (pairs + 1) * 4) || !fits(h_->tripleStart, (triples + 1) * 4) ||
       !fits(h_->singleInfo, tokens * sizeof(nf::ListInfo)) || !fits(h_->pairInfo, pairs * sizeof(nf::ListInfo)) ||
       !fits(h_->tripleInfo, triples * sizeof(nf::ListInfo)) ||
-      !fits(h_->pairHash, (std::uint64_t{1} << h_->pairHashBits) * 4) ||
-      !fits(h_->tripleHash, (std::uint64_t{1} << h_->tripleHashBits) * 4) || !fits(h_->entryToken, entries * 2) ||
+      !fits(h_->pairHash, (std::uint64_t{1} << h_->pairHashBits) * 8) ||
+      !fits(h_->tripleHash, (std::uint64_t{1} << h_->tripleHashBits) * 8) || !fits(h_->entryToken, entries * 2) ||
       !fits(h_->entryCum, entries * 2) || !fits(h_->entryBelow, (entries - h_->singleEntries) * 2))
     throw std::runtime_error("a texto language model of the third format cut short");
 }
@@ -66,7 +66,7 @@ NovelModel::List NovelModel::MakeList(std::uint32_t startsAt, std::uint32_t inde
   if (above) list.below = At<std::uint16_t>(h_->entryBelow) + (starts[index] - h_->singleEntries);
   list.size = starts[index + 1] - starts[index];
   std::memcpy(&list.info, At<char>(infoAt) + std::size_t{index} * sizeof(nf::ListInfo), sizeof list.info);
-  list.wordEntries = static_cast<std::uint32_t>(std::lower_bound(list.token, list.token + list.size, h_->firstMark) - list.token);
+  list.wordEntries = std::min<std::uint32_t>(list.info.wordEntries, list.size);
   return list;
 }
 
@@ -78,10 +78,15 @@ std::optional<NovelModel::List> NovelModel::Lookup(std::uint64_t key, std::uint3
                                                    std::uint32_t bits, std::uint32_t startsAt,
                                                    std::uint32_t infoAt) const {
   const std::uint32_t mask = (1u << bits) - 1;
-  const std::uint32_t* table = At<std::uint32_t>(tableAt);
+  const std::uint64_t* table = At<std::uint64_t>(tableAt);
   const std::uint64_t* keys = At<std::uint64_t>(keysAt);
-  for (std::uint32_t slot = nf::HashContext(key) & mask; table[slot]; slot = (slot + 1) & mask)
-    if (keys[table[slot] - 1] == key) return MakeList(startsAt, table[slot] - 1, infoAt, true);
+  const std::uint32_t hash = nf::HashContext(key);
+  // The hash beside each index spares a look at the keys for every other
+  // context in the way.
+  for (std::uint32_t slot = hash & mask; table[slot]; slot = (slot + 1) & mask) {
+    const auto index = static_cast<std::uint32_t>(table[slot]) - 1;
+    if (table[slot] >> 32 == hash && keys[index] == key) return MakeList(startsAt, index, infoAt, true);
+  }
   return std::nullopt;
 }
 

@@ -43,7 +43,7 @@ struct ListInfo {
   std::uint16_t words;
   std::uint16_t marks;
   std::uint16_t escape;
-  std::uint16_t reserved;
+  std::uint16_t wordEntries;  // how many of the list's entries are words or slots
 };
 
 struct Header {
@@ -77,8 +77,9 @@ struct Header {
   std::uint32_t singleInfo;     // ListInfo[tokens]
   std::uint32_t pairInfo;       // ListInfo[pairs]
   std::uint32_t tripleInfo;     // ListInfo[triples]
-  std::uint32_t pairHash;       // uint32[1 << pairHashBits]: index + 1 of a pair, 0 for none
-  std::uint32_t tripleHash;     // uint32[1 << tripleHashBits]
+  std::uint32_t pairHash;       // uint64[1 << pairHashBits]: the key's hash << 32 | index + 1 of a pair,
+                                // 0 for none
+  std::uint32_t tripleHash;     // uint64[1 << tripleHashBits], likewise
   std::uint32_t entryToken;     // uint16[entries]
   std::uint32_t entryCum;       // uint16[entries]: frequency of the entries before it in its list
   std::uint32_t entryBelow;     // uint16[entries - singleEntries]: for the entries of the lists above the

@@ -62,7 +62,9 @@ void Quantise(const List& list, std::uint32_t firstMark, std::vector<std::uint16
   }
   const std::uint64_t escape = list.escape ? freq(list.escape) : 0;
   if (words + marks + escape >= 65536) throw std::runtime_error("a context's frequencies overflow");
-  info = {static_cast<std::uint16_t>(words), static_cast<std::uint16_t>(marks), static_cast<std::uint16_t>(escape), 0};
+  const auto wordEntries = std::count_if(list.token.begin(), list.token.end(), [&](std::uint32_t t) { return t < firstMark; });
+  info = {static_cast<std::uint16_t>(words), static_cast<std::uint16_t>(marks), static_cast<std::uint16_t>(escape),
+          static_cast<std::uint16_t>(wordEntries)};
 }
 
 std::uint32_t HashBitsFor(std::uint64_t items) {
@@ -177,6 +179,31 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     list.weight.push_back(c.count);
   }
   for (List& list : single) {
+    if (settings.singleKeepPercent < 100) {
+      // The least likely words after a token are left out: fewer bits a
+      // word, and fewer words that do not belong.
+      std::uint64_t words = 0;
+      std::vector<std::size_t> order;
+      for (std::size_t k = 0; k < list.token.size(); ++k)
+        if (list.token[k] < firstMark) {
+          words += list.weight[k];
+          order.push_back(k);
+        }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return list.weight[a] > list.weight[b]; });
+      std::vector<bool> keep(list.token.size(), true);
+      std::uint64_t kept = 0;
+      for (std::size_t k : order) {
+        if (kept * 100 >= words * settings.singleKeepPercent) keep[k] = false;
+        kept += list.weight[k];
+      }
+      List cut;
+      for (std::size_t k = 0; k < list.token.size(); ++k)
+        if (keep[k]) {
+          cut.token.push_back(list.token[k]);
+          cut.weight.push_back(list.weight[k]);
+        }
+      list = std::move(cut);
+    }
     if (list.token.size() > kLongestList) {
       std::vector<std::size_t> order(list.token.size());
       std::iota(order.begin(), order.end(), 0);
@@ -266,7 +293,9 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
           if (token < firstMark) ++list.wordsListed;
         }
         const List& bottom = single[context & 0xFFFF];
-        list.escape = list.wordsListed == bottom.wordsListed ? 0 : 4 * seen - kept;
+        list.escape = list.wordsListed == bottom.wordsListed
+                          ? 0
+                          : std::max<std::uint64_t>(1, (4 * seen - kept) * settings.escapePercent / 100);
         if (!list.token.empty()) lists.push_back(std::move(list));
       }
       i = j;
@@ -349,12 +378,13 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
   place(pairs, pairStart, pairInfo, &pairKey);
   place(triples, tripleStart, tripleInfo, &tripleKey);
   auto hashTable = [](const std::vector<std::uint64_t>& keys, std::uint32_t bits) {
-    std::vector<std::uint32_t> table(std::size_t{1} << bits, 0);
+    std::vector<std::uint64_t> table(std::size_t{1} << bits, 0);
     const std::uint32_t mask = (1u << bits) - 1;
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
-      std::uint32_t slot = nf::HashContext(keys[i]) & mask;
+      const std::uint32_t hash = nf::HashContext(keys[i]);
+      std::uint32_t slot = hash & mask;
       while (table[slot]) slot = (slot + 1) & mask;
-      table[slot] = i + 1;
+      table[slot] = std::uint64_t{hash} << 32 | (i + 1);
     }
     return table;
   };

@@ -17,6 +17,8 @@ struct NovelSettings {
   std::uint64_t minTripleCount = 2;  // nor one of three
   std::uint64_t minFollowerCount = 2;  // in a kept context, a token seen fewer times after it is left to the level below
   std::uint64_t minSingleFollowerCount = 1;  // after one token, a token seen fewer times after it is never written
+  std::uint64_t escapePercent = 100;  // the escape's weight in the lists above the first, in percent of Kneser-Ney's
+  std::uint64_t singleKeepPercent = 100;  // after one token, the commonest words that make up this share are kept
 };
 
 struct NovelSummary {

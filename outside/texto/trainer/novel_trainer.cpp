@@ -22,8 +22,26 @@
 #include "trainer_files.h"
 
 int main(int argc, char** argv) {
+  texto_trainer::NovelSettings settings;
+  // Settings to try other models with: NAME=VALUE before the operands.
+  while (argc > 1 && std::string(argv[1]).find('=') != std::string::npos) {
+    const std::string arg = argv[1];
+    const std::string name = arg.substr(0, arg.find('='));
+    const std::uint64_t value = std::stoull(arg.substr(arg.find('=') + 1));
+    if (name == "escape-percent") settings.escapePercent = value;
+    else if (name == "keep-percent") settings.singleKeepPercent = value;
+    else if (name == "min-pair") settings.minPairCount = value;
+    else if (name == "min-triple") settings.minTripleCount = value;
+    else if (name == "min-follower") settings.minFollowerCount = value;
+    else {
+      std::fprintf(stderr, "novel_trainer: unknown setting %s\n", name.c_str());
+      return 2;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc != 5) {
-    std::fputs("usage: novel_trainer OUT HELD_OUT NEVER_SAY FOLDER\n", stderr);
+    std::fputs("usage: novel_trainer [SETTING=N]... OUT HELD_OUT NEVER_SAY FOLDER\n", stderr);
     return 2;
   }
   namespace fs = std::filesystem;
@@ -34,7 +52,7 @@ int main(int argc, char** argv) {
     texto_trainer::NovelCorpus corpus;
     for (const auto& book : books) corpus.Add(book.filename().string(), texto_trainer::ReadFile(book));
     texto_trainer::NovelSummary summary;
-    const std::string model = texto_trainer::BuildNovelModel(corpus, neverSay, texto_trainer::NovelSettings{}, summary);
+    const std::string model = texto_trainer::BuildNovelModel(corpus, neverSay, settings, summary);
     texto_trainer::WriteFile(argv[1], model);
     std::cerr << "novel_trainer: " << books.size() << " books, " << summary.trainingTokens << " tokens; "
               << summary.words << " words, " << summary.names << " names in " << summary.casts << " casts, "
