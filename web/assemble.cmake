@@ -1,9 +1,9 @@
 # Lays out the finished page in PAGE_DIR: the page's files, the module, the
-# language model under a name that changes with its content, the list of
+# language models under names that change with their content, the list of
 # models for the page's worker, the service worker with the version and the
 # list of files it keeps, and _headers, the headers the page wants from a
 # static host (the Content-Security-Policy above all).
-# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -P assemble.cmake
+# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL_NAMES=... -DMODELS=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -P assemble.cmake
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(MAKE_DIRECTORY ${PAGE_DIR}/models)
 
@@ -18,27 +18,35 @@ file(COPY_FILE ${MODULE_DIR}/vextrel.js ${PAGE_DIR}/vextrel.js)
 file(COPY_FILE ${MODULE_DIR}/vextrel.wasm ${PAGE_DIR}/vextrel.wasm)
 file(COPY_FILE ${ICON} ${PAGE_DIR}/icon.png)
 
-# Today's one model serves the newest format (2); a later format's model is
-# listed beside it and becomes the newest.
-file(SHA256 ${MODEL} model_sha256)
-file(SIZE ${MODEL} model_bytes)
-string(SUBSTRING ${model_sha256} 0 16 model_tag)
-set(model_file models/english-${model_tag}.model)
-file(COPY_FILE ${MODEL} ${PAGE_DIR}/${model_file})
+# Each model under a name that changes with its content; MODEL_NAMES and
+# MODELS list them alike, the newest format's model first.
+set(model_entries "")
+set(model_files "")
+foreach(name model IN ZIP_LISTS MODEL_NAMES MODELS)
+  file(SHA256 ${model} model_sha256)
+  file(SIZE ${model} model_bytes)
+  string(SUBSTRING ${model_sha256} 0 16 model_tag)
+  set(model_file models/${name}-${model_tag}.model)
+  file(COPY_FILE ${model} ${PAGE_DIR}/${model_file})
+  string(APPEND model_entries "  ${name}: {file: '${model_file}', bytes: ${model_bytes}, sha256: '${model_sha256}'},\n")
+  list(APPEND model_files ${model_file})
+endforeach()
+list(GET MODEL_NAMES 0 newest_model)
 file(WRITE ${PAGE_DIR}/build.js
   "// What the page was built with; made when the page is built.\n"
   "'use strict';\n"
   "// The language models the page fetches when a command needs them.\n"
   "const kModels = {\n"
-  "  english: {file: '${model_file}', bytes: ${model_bytes}, sha256: '${model_sha256}'},\n"
+  "${model_entries}"
   "};\n"
-  "// The model of the newest format: every disguise draws on it.\n"
-  "const kNewestModel = 'english';\n"
+  "// The model of the newest format: every disguise draws on it, and the page\n"
+  "// fetches it as it loads; the others come when a text asks for them.\n"
+  "const kNewestModel = '${newest_model}';\n"
   "// The most text, in bytes, the text area takes.\n"
   "const kCapacity = ${CAPACITY};\n")
 
 set(all_hashes "")
-foreach(f ${shell} ${model_file})
+foreach(f ${shell} ${model_files})
   file(SHA256 ${PAGE_DIR}/${f} h)
   string(APPEND all_hashes "${f} ${h}\n")
 endforeach()
@@ -48,7 +56,9 @@ set(SHELL_FILES "'./'")
 foreach(f ${shell})
   string(APPEND SHELL_FILES ", '${f}'")
 endforeach()
-set(MODEL_FILES "'${model_file}'")
+list(TRANSFORM model_files PREPEND "'")
+list(TRANSFORM model_files APPEND "'")
+list(JOIN model_files ", " MODEL_FILES)
 configure_file(${SRC}/sw.js.in ${PAGE_DIR}/sw.js @ONLY)
 
 file(WRITE ${PAGE_DIR}/_headers

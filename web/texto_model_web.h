@@ -20,7 +20,8 @@ private:
   std::string name_;
 };
 
-// Takes over `bytes` (from malloc, 4-byte aligned) as the model `name`.
+// Takes over `bytes` (from malloc, which aligns them as the models want) as
+// the model `name`: "novels" (the newest format's) or "english" (format 2's).
 // Throws std::runtime_error, and frees nothing, when they are no such model.
 void AdoptModel(const std::string& name, char* bytes, std::size_t size);
 

@@ -18,6 +18,7 @@
 
 #include "beginname.h"
 #include "texto.h"
+#include "texto_format1.h"
 #include "texto_model_web.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
@@ -100,11 +101,29 @@ std::string Encode(std::string text) {
   return LoadedAsEditorText(std::move(disguised));
 }
 
+// texto.exe -u's reveal. Here a format's model comes only once a text asks
+// for it, and a text of the first format, whose words are compiled in, asks
+// for none: where a model is missing, the first format reads the text before
+// the model is fetched. A text of no format that is here could be of the
+// missing model's, which is then fetched to tell.
+std::string Reveal(std::string_view text) {
+  try {
+    return texto::Reveal(text, kCapacity);
+  } catch (const web::ModelMissing&) {
+    try {
+      return texto::format1::Reveal(text, kCapacity);
+    } catch (const texto::RevealError& e) {
+      if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
+    }
+    throw;
+  }
+}
+
 std::string Decode(std::string text) {
   RefuseOverCapacity(text.size());
   std::string uuencoded = RunTool("texto.exe", "cannot reveal", toolcalls::kPlainText, [&] {
     try {
-      return uu::Encode(texto::Reveal(text, kCapacity), kRevealedName, kMode);
+      return uu::Encode(Reveal(text), kRevealedName, kMode);
     } catch (const texto::TooLargeError&) {
       throw Failed{EInvalidOperation().Message()};
     } catch (const texto::RevealError& e) {

@@ -2,7 +2,8 @@
 //   - the first disguise of a 1 KB letter on a freshly loaded page, click to
 //     result shown (goal: at most 200 ms), and the reveal after it;
 //   - what a first visit downloads: each file raw, and what gzip and Brotli
-//     would make of it on the wire;
+//     would make of it on the wire; and the same for the older formats'
+//     models, which come only with a text of their format;
 //   - how long the text area takes to show texts of growing size (why the
 //     page takes 1 MiB of text at most).
 // Run after scripts/web --build-only and npm ci:
@@ -59,13 +60,18 @@ try {
   const origin = new URL(session.url).origin;
   const files = [...new Set(requests.page().filter((u) => u.startsWith(origin)).map((u) => new URL(u).pathname))];
   let raw = 0, gz = 0, br = 0;
-  const rows = [];
-  for (const file of files) {
+  const row = (file) => {
     const bytes = fs.readFileSync(path.join(pageDir, file.endsWith('/') ? `${file}index.html` : file));
     const g = zlib.gzipSync(bytes, {level: 9}).length;
     const b = zlib.brotliCompressSync(bytes, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}).length;
-    raw += bytes.length; gz += g; br += b;
-    rows.push(`  ${file.padEnd(40)} ${String(bytes.length).padStart(9)} ${String(g).padStart(9)} ${String(b).padStart(9)}`);
+    return {sizes: [bytes.length, g, b],
+            text: `  ${file.padEnd(40)} ${String(bytes.length).padStart(9)} ${String(g).padStart(9)} ${String(b).padStart(9)}`};
+  };
+  const rows = [];
+  for (const file of files) {
+    const {sizes, text} = row(file);
+    raw += sizes[0]; gz += sizes[1]; br += sizes[2];
+    rows.push(text);
   }
   console.log('First visit: the files the page and its worker fetch (bytes: raw, gzip -9, Brotli 11)');
   console.log(rows.join('\n'));
@@ -73,6 +79,12 @@ try {
   console.log(`  (the service worker asks again for the files of the page shell to keep them; a host that`);
   console.log(`   answers with ETag or Last-Modified answers those with "not modified")`);
   console.log(`  ready for a command after ${firstVisitMs} ms (model fetched from this machine)`);
+  // The models of older formats, fetched only when a text of theirs is revealed.
+  const later = fs.readdirSync(path.join(pageDir, 'models')).map((f) => `/models/${f}`).filter((f) => !files.includes(f));
+  if (later.length) {
+    console.log('Not fetched at the first visit; each fetched once a text of its format is revealed:');
+    for (const file of later) console.log(row(file).text);
+  }
   await first.browserContext().close();
 
   // The first disguise on a loaded page.

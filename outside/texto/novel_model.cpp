@@ -54,7 +54,7 @@ std::optional<std::uint32_t> NovelModel::Find(std::string_view word) const {
 
 std::uint32_t NovelModel::List::IndexOfWord(std::uint32_t t) const {
   const std::uint16_t* found = std::lower_bound(token, token + wordEntries, t);
-  return static_cast<std::uint32_t>(found != token + wordEntries && *found == t ? found - token : wordEntries);
+  return found != token + wordEntries && *found == t ? static_cast<std::uint32_t>(found - token) : wordEntries;
 }
 
 NovelModel::List NovelModel::MakeList(std::uint32_t startsAt, std::uint32_t index, std::uint32_t infoAt,

@@ -280,7 +280,7 @@ struct Reader::State {
       }
       Seen seen{kUnknown, linesBefore + token.line, false, false, {}};
       if (token.plain) {
-        if (auto found = model.Find(token.word)) seen.token = *found;
+        if (auto known = model.Find(token.word)) seen.token = *known;
       }
       seen.lineStart = seen.line != lastLine;
       lastLine = seen.line;

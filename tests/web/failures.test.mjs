@@ -8,8 +8,8 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, pageDir, pasteText, readText,
-  shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
+  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, fixturesDir, modelFile, openPage, pageDir,
+  pasteText, readText, shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
 } from './support.mjs';
 
 const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
@@ -164,13 +164,15 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
 describe('A language model that cannot be fetched', () => {
   let session;
   let dir;
-  let model;
+  // Where a model of the page stands, and where it is kept out of reach.
+  const served = (name) => path.join(dir, modelFile(name));
+  const away = (name) => path.join(dir, path.basename(modelFile(name)));
+  const notLoaded = (name) => `The language model could not be loaded: ${modelFile(name).slice(1)}: 404 Not Found`;
   before(async () => {
-    // The page as built, its model not (yet) there.
+    // The page as built, its models not (yet) there.
     dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-page-'));
     fs.cpSync(pageDir, dir, {recursive: true});
-    model = fs.readdirSync(path.join(dir, 'models'))[0];
-    fs.renameSync(path.join(dir, 'models', model), path.join(dir, model));
+    for (const name of ['novels', 'english']) fs.renameSync(served(name), away(name));
     session = await Session.start({dir});
   });
   after(async () => {
@@ -178,20 +180,33 @@ describe('A language model that cannot be fetched', () => {
     fs.rmSync(dir, {recursive: true, force: true});
   });
 
-  it('is told, and fetched again by the next command', async () => {
+  it('the newest format\'s, fetched at once, is told, and fetched again by the next command', async () => {
     const page = await session.newPage();
     await page.goto(session.url);
     await page.waitForFunction(() => document.getElementById('status-text').textContent.includes('could not'));
-    assert.equal(await page.$eval('#status-text', (e) => e.textContent),
-                 `The language model could not be loaded: models/${model}: 404 Not Found. A command tries again.`);
+    assert.equal(await page.$eval('#status-text', (e) => e.textContent), `${notLoaded('novels')}. A command tries again.`);
     await pasteText(page, kLetter);
-    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode',
-      `The language model could not be loaded: models/${model}: 404 Not Found`));
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode', notLoaded('novels')));
     await dismissMessage(page);
     assert.equal(await readText(page), kLetter);
-    fs.renameSync(path.join(dir, model), path.join(dir, 'models', model));
+    fs.renameSync(away('novels'), served('novels'));
     assert.equal(await clickAndWait(page, 'Vextrel'), null);
     assert.equal(await readText(page), desktopDisguise(Buffer.from(kLetter.replace(/\n/g, '\r\n'))));
     await waitReady(page);
+  });
+
+  it('format 2\'s, fetched for a text of that format, is told, and fetched again by the next command', async () => {
+    // The newest format's model is there again (the test before).
+    const page = await session.newPage();
+    await openPage(page, session.url);
+    const fixture = path.join(fixturesDir, 'format2', 'letter');
+    const text = fs.readFileSync(`${fixture}.txt`, 'utf8');
+    await pasteText(page, text);
+    assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', notLoaded('english')));
+    await dismissMessage(page);
+    assert.equal(await readText(page), text);
+    fs.renameSync(away('english'), served('english'));
+    assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+    assert.equal(await readText(page), fs.readFileSync(`${fixture}.data`, 'utf8'));
   });
 });

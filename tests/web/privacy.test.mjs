@@ -5,8 +5,12 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, it} from 'node:test';
 
+import fs from 'node:fs';
+import path from 'node:path';
+
 import {
-  Session, clickAndWait, dismissMessage, openPage, pasteText, readText, recordRequests, typeText, waitReady,
+  Session, clickAndWait, dismissMessage, modelFile, modelsAsked, openPage, pageDir, pasteText, readText,
+  recordRequests, typeText, waitReady,
 } from './support.mjs';
 
 const kLetter = 'Dear Anna,\nMeet me by the old bridge at noon.\nJo';
@@ -42,32 +46,47 @@ describe('Private by construction', () => {
   it('loads only its own files', async () => {
     const page = await session.newPage();
     const requests = await recordRequests(page, session);
+    const from = session.proxy.log.length;
     await noteViolations(page);
     await openAndSettle(page, session.url);
     const asked = new Set(paths(requests.page(), session));
     for (const file of asked) assert.match(file, /^\/[\w./-]*$/, `a request elsewhere: ${file}`);
     for (const file of ['/', '/app.js', '/worker.js', '/vextrel.wasm']) assert.ok(asked.has(file), file);
-    assert.ok([...asked].some((file) => /^\/models\/english-[0-9a-f]{16}\.model$/.test(file)), 'the model');
+    // Of the models, only the newest format's: an older one comes when a
+    // text of its format is revealed.
+    assert.match(modelFile('novels'), /^\/models\/novels-[0-9a-f]{16}\.model$/);
+    assert.deepEqual(modelsAsked(session, from), [modelFile('novels')]);
     assert.deepEqual(await page.evaluate(() => window.violations), []);
     await page.browserContext().close();
   });
 
-  it('makes no request once loaded, whatever it is made to do', async () => {
+  it('makes no request once loaded, whatever it is made to do, but fetch format 2\'s model once', async () => {
     const page = await session.newPage();
     await openAndSettle(page, session.url);
-    const requests = await recordRequests(page, session);
+    const from = session.proxy.log.length;
+    const recorded = await recordRequests(page, session);
+    // The browser itself asks for the service worker's script now and then,
+    // to see whether the page has a new version: that asks for nothing else.
+    const requests = () => recorded.all().filter((url) => !url.endsWith('/sw.js'));
     await typeText(page, kLetter);
     assert.equal(await clickAndWait(page, 'Vextrel'), null);
     assert.equal(await clickAndWait(page, 'UnVextrel'), null);
     assert.equal(await readText(page), kLetter);
-    assert.notEqual(await clickAndWait(page, 'UnVextrel'), null);
-    await dismissMessage(page);
+    assert.deepEqual(requests(), []);
+    // A text that neither the newest format nor the first reads may be of
+    // format 2: to tell, the page fetches that format's model, a file of its
+    // own that says nothing of the text, once.
+    for (let i = 0; i < 2; i++) {
+      assert.notEqual(await clickAndWait(page, 'UnVextrel'), null);
+      await dismissMessage(page);
+    }
     await pasteText(page, 'x'.repeat((1 << 20) + 1));
     await page.waitForFunction(() => document.getElementById('message').open);
     await dismissMessage(page);
     // Whatever a request might wait for, a second is long enough to show it.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    assert.deepEqual(requests.all(), []);
+    assert.deepEqual(requests().filter((url) => !url.endsWith(modelFile('english'))), []);
+    assert.deepEqual(modelsAsked(session, from), [modelFile('english')]);
     await page.browserContext().close();
   });
 
@@ -156,8 +175,10 @@ describe('Private by construction', () => {
     const loading = seen.filter((s) => s.text.startsWith('Loading the language model:'));
     assert.ok(loading.length > 0, 'the loading was shown');
     const last = loading[loading.length - 1];
-    assert.ok(last.max > 7e6 && last.value === last.max, JSON.stringify(last));
-    assert.match(last.text, /^Loading the language model: 7\.8 of 7\.8 MB$/);
+    const bytes = fs.statSync(path.join(pageDir, modelFile('novels'))).size;
+    assert.ok(last.max === bytes && last.value === last.max, JSON.stringify(last));
+    const megabytes = (bytes / 1e6).toFixed(1);
+    assert.equal(last.text, `Loading the language model: ${megabytes} of ${megabytes} MB`);
     assert.equal(await page.$eval('#progress', (bar) => bar.hidden), true, 'the bar goes once loaded');
     // Kept: the next visit takes it from the cache.
     const from = session.proxy.log.length;

@@ -9,7 +9,7 @@ import path from 'node:path';
 import {describe, it} from 'node:test';
 
 import {
-  clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker,
+  clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker, modelFile, modelsAsked,
   pasteText, readText, typeText, withOpenPage,
 } from './support.mjs';
 
@@ -75,16 +75,26 @@ describe('Round trips in the page', () => {
 
 describe('Desktop-made texts reveal in the page', () => {
   let page;
-  withOpenPage((opened) => (page = opened));
+  let session;
+  let loaded;  // the server's log as the page was ready
+  withOpenPage((opened, its) => {
+    page = opened;
+    session = its;
+    loaded = session.proxy.log.length;
+  });
 
-  // Texts made by texto.exe of both formats, with the bytes they carry.
-  for (const format of ['format1', 'format2']) {
+  // Texts made by texto.exe of the older formats, with the bytes they carry,
+  // and the models the page has fetched since it loaded once it revealed
+  // them: the first format's words are compiled in; format 2's model comes
+  // with the first text that needs it, once.
+  for (const [format, models] of [['format1', []], ['format2', ['english']]]) {
     const folder = path.join(fixturesDir, format);
     for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort()) {
       it(`${format}/${file}`, async () => {
         const data = fs.readFileSync(path.join(folder, file.replace(/\.txt$/, '.data')));
         await pasteText(page, fs.readFileSync(path.join(folder, file), 'utf8'));
         assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+        assert.deepEqual(modelsAsked(session, loaded), models.map(modelFile));
         const shown = await readText(page);
         // The window shows the bytes up to a NUL, with CR LF line breaks;
         // valid UTF-8 shows as its characters.

@@ -168,16 +168,33 @@ export async function openPage(page, url) {
 }
 
 // Opens the page in a fresh browser for the tests of one block (the
-// block's before and after hooks); `use` is handed the page once it is ready.
+// block's before and after hooks); `use` is handed the page once it is
+// ready, and its session.
 export function withOpenPage(use, viewport) {
   let session;
   before(async () => {
     session = await Session.start();
     const page = await session.newPage(viewport);
     await openPage(page, session.url);
-    use(page);
+    use(page, session);
   });
   after(async () => session.close());
+}
+
+// The file of the model `name` ("novels", "english") in the built page,
+// as the page asks for it: /models/NAME-HASH.model.
+export function modelFile(name) {
+  const file = fs.readdirSync(path.join(pageDir, 'models')).find((f) => f.startsWith(`${name}-`));
+  if (!file) throw new Error(`the page has no model ${name}`);
+  return `/models/${file}`;
+}
+
+// The models the page's server was asked for from the proxy log's entry
+// `from` on, by the page, its workers or anything else.
+export function modelsAsked(session, from = 0) {
+  const origin = new URL(session.url).origin;
+  return session.proxy.log.slice(from).filter((url) => url.startsWith(origin)).map((url) => new URL(url).pathname)
+    .filter((file) => file.startsWith('/models/'));
 }
 
 export async function waitReady(page) {
