@@ -85,18 +85,32 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
   const std::uint32_t lastMark = afterMark ? last - firstMark : nf::kMarks;
   std::uint64_t chance = Mix(Mix(std::uint64_t{place.t} << 32 | std::uint64_t{place.u} << 16 | place.v) ^ place.index);
   std::optional<std::uint32_t> mark;
+  // As with words, a level below counts only the marks the levels above did
+  // not list: they had their say there.
+  std::uint32_t listedAbove = 0;  // bit m: mark m was listed above
   for (int k = 0; k < levelCount_; ++k) {
     const NovelModel::List& list = levels_[k];
     const std::uint32_t escape = k + 1 < levelCount_ ? list.info.escape : 0;
-    const std::uint32_t total = std::uint32_t{list.info.words} + list.info.marks + escape;
+    std::uint32_t marks = 0;
+    for (std::uint32_t i = list.wordEntries; i < list.size; ++i)
+      if (!(listedAbove >> (list.token[i] - firstMark) & 1)) marks += list.Freq(i);
+    const std::uint32_t total = std::uint32_t{list.info.words} + marks + escape;
     const auto x = static_cast<std::uint32_t>((chance >> 16) % total);
     chance = Mix(chance);
     if (x < list.info.words) break;
-    if (x < std::uint32_t{list.info.words} + list.info.marks) {
-      const std::uint16_t* at = std::upper_bound(list.cum + list.wordEntries, list.cum + list.size, x);
-      mark = list.token[at - list.cum - 1];
+    if (x < list.info.words + marks) {
+      std::uint32_t at = list.info.words;
+      for (std::uint32_t i = list.wordEntries; i < list.size; ++i) {
+        if (listedAbove >> (list.token[i] - firstMark) & 1) continue;
+        at += list.Freq(i);
+        if (x < at) {
+          mark = list.token[i];
+          break;
+        }
+      }
       break;
     }
+    for (std::uint32_t i = list.wordEntries; i < list.size; ++i) listedAbove |= 1u << (list.token[i] - firstMark);
   }
   if (place.index == 0 && !mark) return std::nullopt;
   if (mark) {
@@ -113,7 +127,11 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     // The books that teach the model use colons twice as often as most.
     else if (m == nf::kColon && (chance & 1)) mark.reset();
   }
-  if (!mark && place.inSentence >= kLongestSentence && !afterMark) return model_.Mark(nf::kStop);
+  // Past kLongSentence words a sentence ends ever more readily, and at
+  // kLongestSentence it ends wherever it stands.
+  if (!mark && !afterMark && place.inSentence > kLongSentence &&
+      (place.inSentence >= kLongestSentence || (chance >> 8) % 64 < place.inSentence - kLongSentence))
+    return model_.Mark(nf::kStop);
   return mark;
 }
 

@@ -26,7 +26,9 @@ struct NovelPlace {
 
 class NovelStep {
 public:
-  // Past this many words a sentence ends at the next word's place.
+  // Past kLongSentence words a sentence ends ever more readily; at
+  // kLongestSentence it ends at the next word's place.
+  static constexpr std::uint32_t kLongSentence = 40;
   static constexpr std::uint32_t kLongestSentence = 70;
 
   explicit NovelStep(const NovelModel& model) : model_(model) {}
