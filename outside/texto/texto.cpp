@@ -8,18 +8,22 @@ namespace texto {
 
 namespace {
 
-std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
-  try {
-    return format3::Reveal(text, maxSize, NovelModel::Novels(), notes);
-  } catch (const RevealError& e) {
-    if (e.kind() != RevealError::Kind::NotDisguised) throw;
-  }
+std::string RevealBeforeCurrent(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
   try {
     return format2::Reveal(text, maxSize, Model::English(), notes);
   } catch (const RevealError& e) {
     if (e.kind() != RevealError::Kind::NotDisguised) throw;
   }
   return format1::Reveal(text, maxSize, notes);
+}
+
+std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
+  try {
+    return format3::Reveal(text, maxSize, NovelModel::Novels(), notes);
+  } catch (const RevealError& e) {
+    if (e.kind() != RevealError::Kind::NotDisguised) throw;
+  }
+  return RevealBeforeCurrent(text, maxSize, notes);
 }
 
 }  // namespace
@@ -31,6 +35,11 @@ std::string Reveal(std::string_view text, std::uint64_t maxSize) { return Reveal
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes) {
   notes = RevealNotes{};
   return RevealEither(text, maxSize, &notes);
+}
+
+std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes) {
+  notes = RevealNotes{};
+  return RevealBeforeCurrent(text, maxSize, &notes);
 }
 
 }  // namespace texto

@@ -84,5 +84,8 @@ struct RevealNotes {
 std::string Reveal(std::string_view text, std::uint64_t maxSize = kDefaultMaxSize);
 // The same, and what the user should hear beyond the data in `notes`.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
+// The same for the formats before the current one only: for a caller that
+// has read the text through format3::Reader, which found none of its own.
+std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
 
 }  // namespace texto

@@ -458,6 +458,7 @@ void Reader::Put(std::string_view piece, bool last, std::string& data) {
 }
 
 bool Reader::Found() const { return s_->found; }
+bool Reader::Certain() const { return s_->found || (s_->trying && s_->certain && !s_->probing); }
 const RevealNotes& Reader::notes() const { return s_->notes; }
 
 void Reader::NothingFound() const {

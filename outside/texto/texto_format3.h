@@ -45,6 +45,9 @@ public:
   // one was read; if not, NothingFound() throws what to tell the user.
   void Put(std::string_view piece, bool last, std::string& data);
   bool Found() const;
+  // True once a text of this format certainly starts in what was read: from
+  // then on the reading finds it or throws.
+  bool Certain() const;
   [[noreturn]] void NothingFound() const;
   const RevealNotes& notes() const;
 

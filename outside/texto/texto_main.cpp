@@ -5,17 +5,26 @@
 // argument: ">" parts the input name from the output name. In a shell the
 // shell takes the ">" itself and the text goes to standard output.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/Retry.h"
+#include "base/UniqueFd.h"
+#include "outputfile.h"
 #include "texto.h"
+#include "texto_format3.h"
 #include "toolio.h"
 #include "uu.h"
 
@@ -122,29 +131,208 @@ std::string InputName(const Arguments& args) {
   return args.input.empty() ? "standard input" : args.input;
 }
 
-// `warning` gets what the user should hear even when the conversion works.
-std::string Convert(const Arguments& args, const std::string& input, std::string& warning) {
-  if (args.reveal) {
-    try {
-      texto::RevealNotes notes;
-      std::string data = texto::Reveal(input, args.maxSize, notes);
-      if (!notes.Warning().empty()) warning = InputName(args) + ": " + notes.Warning();
-      return uu::Encode(data, kRevealedName, 0644);
-    } catch (const texto::TooLargeError& e) {
-      throw toolio::Failure("cannot reveal", InputName(args),
-                            std::string(e.what()) + " (--max-size=BYTES allows more)");
-    } catch (const texto::RevealError& e) {
-      throw toolio::Failure("cannot reveal", InputName(args), e.what());
-    }
+// Read in pieces of this size, and never more at once: the text both ways
+// streams through fixed buffers and the disguise's own state.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
+
+// Data goes to the disguise in pieces of this size, so that the text one
+// call makes (some seven times as much) stays small.
+constexpr std::size_t kDataPiece = std::size_t{64} << 10;
+
+// The older formats read a text whole. A named file is read again for them;
+// of standard input (or a pipe) a copy is kept up to this size while no text
+// of the current format has certainly begun.
+constexpr std::size_t kOlderFormatCopy = std::size_t{64} << 20;
+
+struct Input {
+  base::UniqueFd owned;
+  int fd = STDIN_FILENO;
+  bool regularFile = false;
+};
+
+Input OpenInput(const Arguments& args) {
+  Input in;
+  if (!args.input.empty()) {
+    in.owned.Reset(base::RetryOnInterrupt([&] { return ::open(args.input.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (!in.owned.Valid()) throw toolio::Failure("cannot read", args.input, std::strerror(errno));
+    in.fd = in.owned.Get();
   }
-  uu::Decoded decoded;
+  struct stat info {};
+  in.regularFile = ::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode);
+  return in;
+}
+
+// Where the text goes: a file that takes its name only once it is whole, or
+// standard output, written as it comes.
+class Output {
+public:
+  explicit Output(const std::string& path) {
+    if (!path.empty()) file_.emplace(path, toolio::Existing::Replace);
+  }
+  void Write(std::string_view text) {
+    if (text.empty()) return;
+    if (file_) file_->Write(text);
+    else toolio::WriteAll(STDOUT_FILENO, text, "standard output");
+  }
+  void Publish() {
+    if (file_) file_->Publish();
+  }
+
+private:
+  std::optional<toolio::OutputFile> file_;
+};
+
+// Runs a step of the reveal, its errors told as the tool tells them.
+template <typename Step>
+auto Revealing(const Arguments& args, Step step) {
   try {
-    decoded = uu::Decode(input);
-  } catch (const uu::DecodeError& e) {
-    std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
-    throw toolio::Failure("cannot read uuencoded data", InputName(args), where + e.what());
+    return step();
+  } catch (const texto::TooLargeError& e) {
+    throw toolio::Failure("cannot reveal", InputName(args),
+                          std::string(e.what()) + " (--max-size=BYTES allows more)");
+  } catch (const texto::RevealError& e) {
+    throw toolio::Failure("cannot reveal", InputName(args), e.what());
   }
-  return texto::Disguise(decoded.data);
+}
+
+// The uuencoded input through one fixed buffer, as uudecode.com reads it:
+// what a step leaves unread (the start of a line) moves to the front and
+// more is read behind it. The data goes on to the disguise as it comes.
+void Disguise(const Arguments& args, const Input& in, Output& out) {
+  std::vector<char> text(kPieceBytes);
+  std::vector<char> data(uu::Decoder::DecodedRoom(kPieceBytes));
+  uu::Decoder decoder;
+  texto::format3::Writer writer;
+  std::string disguised;
+  std::size_t held = 0;
+  bool atEnd = false;
+  bool wantMore = true;
+  while (!decoder.finished()) {
+    if (wantMore && !atEnd && held < text.size()) {
+      const std::size_t got = toolio::ReadSome(in.fd, text.data() + held, text.size() - held, InputName(args));
+      atEnd = got == 0;
+      held += got;
+    }
+    uu::Decoder::Step step;
+    try {
+      step = decoder.Read({text.data(), held}, atEnd, data.data());
+    } catch (const uu::DecodeError& e) {
+      std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
+      throw toolio::Failure("cannot read uuencoded data", InputName(args), where + e.what());
+    }
+    for (std::size_t at = 0; at < step.produced; at += kDataPiece) {
+      writer.Put({data.data() + at, std::min(kDataPiece, step.produced - at)}, false, disguised);
+      out.Write(disguised);
+      disguised.clear();
+    }
+    std::memmove(text.data(), text.data() + step.used, held - step.used);
+    held -= step.used;
+    wantMore = step.used == 0;
+  }
+  writer.Put({}, true, disguised);
+  out.Write(disguised);
+  out.Publish();
+}
+
+// The revealed data as uuencoded lines naming kRevealedName, written as the
+// data comes: whole lines only until the end. The begin line waits for the
+// first data, so that nothing is written while the text might yet be one of
+// the older formats.
+class Encoder {
+public:
+  explicit Encoder(Output& out) : out_(out) {}
+  // Takes the whole lines' worth from the front of `data`, or all of it
+  // with `final`.
+  void Put(std::string& data, bool final) {
+    const std::size_t lines = final ? data.size() : data.size() / uu::kBytesPerLine * uu::kBytesPerLine;
+    if (lines == 0) return;
+    Begin();
+    encoded_.resize(uu::EncodedSize(lines));
+    const char* end = uu::EncodeLines({data.data(), lines}, encoded_.data());
+    out_.Write({encoded_.data(), static_cast<std::size_t>(end - encoded_.data())});
+    data.erase(0, lines);
+  }
+  void End(std::string& data) {
+    Put(data, true);
+    Begin();
+    out_.Write(uu::kEndLines);
+  }
+
+private:
+  void Begin() {
+    if (!begun_) out_.Write(uu::BeginLine(kRevealedName, 0644));
+    begun_ = true;
+  }
+  Output& out_;
+  std::vector<char> encoded_;
+  bool begun_ = false;
+};
+
+// A text of the older formats: read whole, as they need it.
+std::string RevealOlder(const Arguments& args, const Input& in, std::string copy, bool copyKept,
+                        texto::RevealNotes& notes) {
+  std::string text;
+  if (!args.input.empty() && in.regularFile) {
+    text = toolio::ReadWholeFile(args.input);
+  } else if (copyKept) {
+    text = std::move(copy);
+  } else {
+    throw toolio::Failure("cannot reveal", InputName(args),
+                          "does not hold disguised text of the current format, and a text of an older format "
+                          "longer than " + std::to_string(kOlderFormatCopy) + " bytes is read only from a file");
+  }
+  return Revealing(args, [&] { return texto::RevealOlder(text, args.maxSize, notes); });
+}
+
+// The text through the current format's reader a piece at a time; the data
+// it gives back, each chunk only once its checksum matched, is encoded as it
+// comes. The output takes its name only once the whole text was read.
+// `warning` gets what the user should hear even when the reveal works.
+void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning) {
+  texto::format3::Reader reader(args.maxSize);
+  Encoder encoder(out);
+  std::vector<char> piece(kPieceBytes);
+  std::string data;
+  // Kept for the older formats where the input cannot be read again.
+  std::string copy;
+  bool copying = args.input.empty() || !in.regularFile;
+  bool copyKept = copying;
+  for (bool last = false; !last;) {
+    const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
+    last = got == 0;
+    const std::string_view text(piece.data(), got);
+    if (copying && copy.size() + got > kOlderFormatCopy) {
+      copy = std::string();
+      copying = copyKept = false;
+    }
+    if (copying) copy += text;
+    Revealing(args, [&] { reader.Put(text, last, data); });
+    if (copying && reader.Certain()) {
+      copy = std::string();
+      copying = copyKept = false;
+    }
+    encoder.Put(data, false);
+  }
+  texto::RevealNotes notes;
+  if (reader.Found()) {
+    notes = reader.notes();
+    encoder.End(data);
+  } else {
+    // A text of a newer format is told as such; only a text with nothing of
+    // the current format may be of an older one.
+    Revealing(args, [&] {
+      try {
+        reader.NothingFound();
+      } catch (const texto::RevealError& e) {
+        if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
+      }
+    });
+    std::string revealed = RevealOlder(args, in, std::move(copy), copyKept, notes);
+    encoder.End(revealed);
+  }
+  if (!notes.Warning().empty()) warning = InputName(args) + ": " + notes.Warning();
+  out.Publish();
 }
 
 // Writing the output over the input would lose the input before the output
@@ -160,16 +348,11 @@ void RefuseOutputOverInput(const Arguments& args) {
 
 void Run(const Arguments& args) {
   RefuseOutputOverInput(args);
-  std::string input =
-      args.input.empty() ? toolio::ReadAll(STDIN_FILENO, "standard input") : toolio::ReadWholeFile(args.input);
+  const Input in = OpenInput(args);
+  Output out(args.output);
   std::string warning;
-  std::string output = Convert(args, input, warning);
-  input = std::string();  // give back the memory before the output is written
-  if (args.output.empty()) {
-    toolio::WriteAll(STDOUT_FILENO, output, "standard output");
-  } else {
-    toolio::WriteFileAtomically(args.output, output, toolio::Existing::Replace);
-  }
+  if (args.reveal) Reveal(args, in, out, warning);
+  else Disguise(args, in, out);
   if (!warning.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, warning.c_str());
 }
 

@@ -76,6 +76,8 @@ TEST_F(TextoTools, TheProgramsFourRunsGiveBackTheSavedText) {
          return "BEGIN\r\n"s + all + all;
        }()},
       {"a megabyte of random data", texto_test::RandomBytes(1 << 20, 31)},
+      // Read, disguised, revealed and encoded a piece at a time.
+      {"three megabytes of random data", texto_test::RandomBytes(3 << 20, 37)},
   };
   for (const auto& [name, saved] : inputs) {
     SCOPED_TRACE(name);
@@ -141,8 +143,24 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "texto.exe: cannot read: nothere.UUE: No such file or directory\n");
 
+  // A text that stops short after its first megabyte of data was checked
+  // and given out: the output still never takes its name.
+  WriteFile(work / "big", texto_test::RandomBytes(std::size_t{3} << 19, 41));
+  RunOk("uuencode.com", {"big"});
+  RunOk("texto.exe", {"big.UUE>big.txt"});
+  std::string big = ReadFile(work / "big.txt");
+  big.resize(big.rfind('\n', big.size() * 9 / 10) + 1);
+  WriteFile(work / "big.txt", big);
+  for (const char* output : {"Z1.UUE", "new.UUE"}) {
+    Outcome cut = Run("texto.exe", {"-u", "big.txt>"s + output});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("texto.exe: cannot reveal: big.txt: line "), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("the text ends before all it carries"), std::string::npos) << cut.err;
+  }
+
   EXPECT_EQ(ReadFile(work / "Z1.UUE"), "earlier output\n");
-  EXPECT_EQ(Listing(work), (std::vector<std::string>{"Z.txt", "Z1.UUE", "in.UUE", "in.txt"}));
+  EXPECT_EQ(Listing(work),
+            (std::vector<std::string>{"Z.txt", "Z1.UUE", "big", "big.UUE", "big.txt", "in.UUE", "in.txt"}));
 }
 
 // Two disguised texts one after the other, or one pasted twice: the first is
@@ -169,6 +187,12 @@ TEST_F(TextoTools, ASecondTextAfterTheFirstIsToldOf) {
                                 std::to_string(c.lastLineOfFirst) + " and was not read\n");
     RunOk("uudecode.com", {"-o", "Z1.UUE"});
     EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), c.data);
+    // From standard input, which is never read a second time.
+    Outcome piped = Run("texto.exe", {"-u"}, WithCrLf(c.first + c.second));
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, ReadFile(work / "Z1.UUE"));
+    EXPECT_EQ(piped.err, "texto.exe: warning: standard input: more disguised text follows after line " +
+                             std::to_string(c.lastLineOfFirst) + " and was not read\n");
   }
 }
 
