@@ -18,6 +18,10 @@ namespace nf = novel_format;
 constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 // Carried bytes kept ready before a word is drawn: a word never needs more.
 constexpr std::size_t kLookahead = 16;
+// The widest line this format writes: a little narrower than the editor's
+// 64 columns, as its capitals, dashes and quotation marks are wider than
+// the letters they stand beside.
+constexpr std::size_t kWidth = kLineWidth - 4;
 // A line longer than this is read in pieces, cut at a blank.
 constexpr std::size_t kLongestPiece = std::size_t{1} << 20;
 
@@ -92,7 +96,7 @@ struct Writer::State {
 
   void PlaceUnit(std::string& text) {
     if (unit.empty()) return;
-    if (column > 0 && column + 1 + unit.size() > kLineWidth) {
+    if (column > 0 && column + 1 + unit.size() > kWidth) {
       text.push_back('\n');
       column = 0;
     } else if (column > 0) {
@@ -110,7 +114,7 @@ struct Writer::State {
     if ((capitalNext || (flags & nf::kCapitalised)) && !word.empty() && word[0] >= 'a' && word[0] <= 'z')
       word[0] = static_cast<char>(word[0] - 'a' + 'A');
     if (flags & nf::kAbbreviation) word.push_back('.');
-    if (!attachNext || unit.size() + word.size() > kLineWidth / 2) PlaceUnit(text);
+    if (!attachNext || unit.size() + word.size() > kWidth / 2) PlaceUnit(text);
     unit += word;
     capitalNext = attachNext = false;
   }

@@ -48,7 +48,9 @@ TEST_P(TextoLook, ReadsAsSentencesOfModelWordsInWrappedParagraphs) {
     const std::size_t letter = sentence.find_first_not_of("\" \n");
     ASSERT_NE(letter, std::string::npos) << sentence;
     const bool afterClosingQuote = sentence.size() > 1 && sentence[0] == '"' && std::isspace(static_cast<unsigned char>(sentence[1]));
-    if (!afterClosingQuote) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[letter]))) << sentence;
+    if (!afterClosingQuote) {
+      EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[letter]))) << sentence;
+    }
     sentenceLengths.insert(texto_test::WordsOf(sentence).size());
   }
   EXPECT_EQ(text.back(), '\n');

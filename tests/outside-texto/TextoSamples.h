@@ -75,8 +75,8 @@ inline std::vector<std::string> SentencesOf(const std::string& text) {
   std::string current;
   for (char ch : text) {
     current += ch;
-    // "Mr." and the like end no sentence.
-    const std::size_t wordStart = current.find_last_of(" \n") + 1;  // npos + 1 is 0
+    // "Mr." and the like end no sentence, after an opening quote too.
+    const std::size_t wordStart = current.find_last_of(" \n\"-") + 1;  // npos + 1 is 0
     const std::string last = current.substr(wordStart);
     const bool title = last == "Mr." || last == "Mrs." || last == "Dr." || last == "St." || last == "Messrs.";
     if ((ch == '.' && !title) || ch == '?') {

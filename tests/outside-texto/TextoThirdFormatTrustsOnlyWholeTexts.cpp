@@ -70,7 +70,9 @@ TEST_F(ThirdFormat, AnyOneChangedWordIsRefused) {
     SCOPED_TRACE("word " + std::to_string(i) + " \"" + words[i].text + "\"");
     const Outcome outcome = RevealOf(Replaced(text, words[i], Neighbour(words[i].text)));
     EXPECT_FALSE(outcome.data) << "revealed a changed text";
-    if (i >= 40) EXPECT_NE(outcome.kind, Kind::NotDisguised) << outcome.message;
+    if (i >= 40) {
+      EXPECT_NE(outcome.kind, Kind::NotDisguised) << outcome.message;
+    }
   }
 }
 

@@ -182,18 +182,18 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     if (settings.singleKeepPercent < 100) {
       // The least likely words after a token are left out: fewer bits a
       // word, and fewer words that do not belong.
-      std::uint64_t words = 0;
+      std::uint64_t wordWeight = 0;
       std::vector<std::size_t> order;
       for (std::size_t k = 0; k < list.token.size(); ++k)
         if (list.token[k] < firstMark) {
-          words += list.weight[k];
+          wordWeight += list.weight[k];
           order.push_back(k);
         }
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return list.weight[a] > list.weight[b]; });
       std::vector<bool> keep(list.token.size(), true);
       std::uint64_t kept = 0;
       for (std::size_t k : order) {
-        if (kept * 100 >= words * settings.singleKeepPercent) keep[k] = false;
+        if (kept * 100 >= wordWeight * settings.singleKeepPercent) keep[k] = false;
         kept += list.weight[k];
       }
       List cut;
