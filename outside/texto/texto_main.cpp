@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -196,12 +197,25 @@ auto Revealing(const Arguments& args, Step step) {
   }
 }
 
+// A buffer left as it comes: a short input touches only the pages it uses,
+// where zeroing a megabyte first would be most of a one-line run.
+class RawBuffer {
+public:
+  explicit RawBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
 // The uuencoded input through one fixed buffer, as uudecode.com reads it:
 // what a step leaves unread (the start of a line) moves to the front and
 // more is read behind it. The data goes on to the disguise as it comes.
 void Disguise(const Arguments& args, const Input& in, Output& out) {
-  std::vector<char> text(kPieceBytes);
-  std::vector<char> data(uu::Decoder::DecodedRoom(kPieceBytes));
+  RawBuffer text(kPieceBytes);
+  RawBuffer data(uu::Decoder::DecodedRoom(kPieceBytes));
   uu::Decoder decoder;
   texto::format3::Writer writer;
   std::string disguised;
@@ -292,7 +306,7 @@ std::string RevealOlder(const Arguments& args, const Input& in, std::string copy
 void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning) {
   texto::format3::Reader reader(args.maxSize);
   Encoder encoder(out);
-  std::vector<char> piece(kPieceBytes);
+  RawBuffer piece(kPieceBytes);
   std::string data;
   // Kept for the older formats where the input cannot be read again.
   std::string copy;
