@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchLetters.h"
 #include "texto_chunks.h"
 #include "texto_frame.h"
 
@@ -209,14 +210,6 @@ void Read(benchmark::State& state, const char* kind) {
     if (reader.state() != Reader::State::Done) state.SkipWithError("not read back");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
-}
-
-std::string ReadLetter(const std::string& name) {
-  std::ifstream in(std::string(TEXTO_LETTERS_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (content.str().empty()) throw std::runtime_error("missing sample letter " + name);
-  return content.str();
 }
 
 void LetterCarried(benchmark::State& state, const char* name) {

@@ -14,17 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchLetters.h"
 #include "texto.h"
 
 namespace {
-
-std::string ReadLetter(const std::string& name) {
-  std::ifstream in(std::string(TEXTO_LETTERS_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (content.str().empty()) throw std::runtime_error("missing sample letter " + name);
-  return content.str();
-}
 
 std::string RandomBytes(std::size_t size) {
   std::mt19937_64 generator(42);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "run_counts.h"
 #include "texto_model_format.h"
 
 namespace texto_trainer {
@@ -18,23 +19,6 @@ constexpr std::uint64_t kTarget = 1u << 15;  // a list's frequencies sum to abou
 
 // Keys of (u, v, w) with 20 bits each.
 constexpr std::uint64_t Key(std::uint64_t u, std::uint64_t v, std::uint64_t w) { return u << 40 | v << 20 | w; }
-
-struct Counted {
-  std::uint64_t key;
-  std::uint64_t count;
-};
-
-std::vector<Counted> CountRuns(std::vector<std::uint64_t>& keys) {
-  std::sort(keys.begin(), keys.end());
-  std::vector<Counted> out;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    out.push_back({keys[i], j - i});
-    i = j;
-  }
-  return out;
-}
 
 std::uint16_t Odds(std::uint64_t part, std::uint64_t whole) {
   if (whole == 0) return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "corpus_reader.h"
 #include "novel_model_format.h"
 #include "texto_tokens.h"
 
@@ -27,10 +28,6 @@ bool Inside(std::uint32_t previous) {
 }
 
 }  // namespace
-
-bool NovelCorpus::IsAbbreviation(std::string_view word) {
-  return word == "mr" || word == "mrs" || word == "dr" || word == "st" || word == "messrs";
-}
 
 std::uint32_t NovelCorpus::Number(const std::string& word) {
   auto [it, added] = numbers_.try_emplace(word, static_cast<std::uint32_t>(words_.size()));
@@ -105,7 +102,7 @@ void NovelCorpus::Add(std::string name, std::string_view text) {
         case '.':
           if (last() < kMarkBase) {
             ++facts_[last()].stopAfter;
-            if (IsAbbreviation(words_[last()])) break;
+            if (Corpus::IsAbbreviation(words_[last()])) break;
           }
           put(kMarkBase + nf::kStop);
           break;

@@ -40,7 +40,6 @@ public:
   const std::vector<std::string>& words() const { return words_; }
   const std::vector<NovelWordFacts>& facts() const { return facts_; }
 
-  static bool IsAbbreviation(std::string_view word);
 
 private:
   std::uint32_t Number(const std::string& word);

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_reader.h"
 #include "novel_model_format.h"
+#include "run_counts.h"
 
 namespace texto_trainer {
 
@@ -18,25 +20,6 @@ namespace nf = texto::novel_format;
 constexpr std::uint64_t kTarget = 1u << 15;  // a list's frequencies sum to about this
 constexpr std::size_t kLongestList = 30000;  // the most entries a list holds
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-struct Counted {
-  std::uint64_t key;
-  std::uint64_t count;
-};
-
-std::vector<Counted> CountRuns(std::vector<std::uint64_t>& keys) {
-  std::sort(keys.begin(), keys.end());
-  std::vector<Counted> out;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    out.push_back({keys[i], j - i});
-    i = j;
-  }
-  keys.clear();
-  keys.shrink_to_fit();
-  return out;
-}
 
 // One list as it will be written: tokens ascending with their weights, and
 // the escape's weight.
@@ -107,7 +90,7 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     const NovelWordFacts& f = facts[i];
     const std::uint64_t inside = f.capitalInside + f.lowerInside;
     if (f.count < settings.minNameCount || inside < 2 || f.capitalInside * 10 < inside * 9) continue;
-    if (words[i] == "i" || NovelCorpus::IsAbbreviation(words[i]) || neverSay.count(words[i])) continue;
+    if (words[i] == "i" || Corpus::IsAbbreviation(words[i]) || neverSay.count(words[i])) continue;
     for (std::uint32_t b = 0; b < books.size(); ++b) {
       const auto& counts = books[b].wordCounts;
       if (i < counts.size() && std::uint64_t{counts[i]} * 5 >= f.count * 4) {
@@ -350,7 +333,7 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     const std::string& w = words[vocabulary[t]];
     if (w == "i" || (f.capitalInside + f.lowerInside > 0 && f.capitalInside * 5 >= (f.capitalInside + f.lowerInside) * 4))
       flags[t] |= nf::kCapitalised;
-    if (NovelCorpus::IsAbbreviation(w)) flags[t] |= nf::kAbbreviation | nf::kCapitalised;
+    if (Corpus::IsAbbreviation(w)) flags[t] |= nf::kAbbreviation | nf::kCapitalised;
   }
   for (std::uint32_t k = 0; k < nf::kSlots; ++k) flags[firstSlot + k] = nf::kCapitalised;
 
