@@ -2,20 +2,13 @@
 #include <string_view>
 
 #include "novel_model.h"
+#include "texto_embedded.h"
 
 #ifndef TEXTO_NOVEL_MODEL_FILE
 #error "TEXTO_NOVEL_MODEL_FILE names the model file to compile in"
 #endif
 
-asm(".section .rodata\n"
-    ".balign 16\n"
-    "texto_novel_model_begin:\n"
-    ".incbin \"" TEXTO_NOVEL_MODEL_FILE "\"\n"
-    "texto_novel_model_end:\n"
-    ".previous\n");
-
-extern "C" const char texto_novel_model_begin[];
-extern "C" const char texto_novel_model_end[];
+TEXTO_EMBED_FILE(texto_novel_model, TEXTO_NOVEL_MODEL_FILE)
 
 namespace texto {
 
