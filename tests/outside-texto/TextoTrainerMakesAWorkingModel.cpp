@@ -94,7 +94,8 @@ TEST(TextoTrainer, TheThirdFormatsModelCarriesDataAndKeepsToOneCast) {
   EXPECT_EQ(model.Casts(), 2u);
   EXPECT_TRUE(model.Find("village"));
   EXPECT_FALSE(model.Find("blackguard"));
-  EXPECT_GE(*model.Find("arnold"), model.FirstSlot());
+  EXPECT_GE(*model.Find("mortimer"), model.FirstSlot());
+  EXPECT_FALSE(model.Find("arnold")) << "the least named, past the slots, is no word of the model";
   EXPECT_TRUE(model.Flags(*model.Find("mr")) & texto::novel_format::kAbbreviation);
 
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{50}, std::size_t{500}}) {

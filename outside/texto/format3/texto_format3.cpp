@@ -63,7 +63,8 @@ bool HoldsPadding(const std::string& after, std::uint64_t low, std::uint64_t ran
 // ---- writing ---------------------------------------------------------------
 
 struct Writer::State {
-  explicit State(const NovelModel& m) : model(m), step(m) {}
+  explicit State(const NovelModel& m)
+      : model(m), step(m), to(m.Find("to").value_or(kUnknown)), morrow(m.Find("morrow").value_or(kUnknown)) {}
 
   // The carried bytes, then the padding stream for as long as asked.
   struct Source {
@@ -76,6 +77,8 @@ struct Writer::State {
 
   const NovelModel& model;
   NovelStep step;
+  // "to-morrow" is written as the books write it.
+  std::uint32_t to, morrow;
   chunks::Writer chunks;
   std::string carried;
   std::size_t readAt = 0;
@@ -108,9 +111,15 @@ struct Writer::State {
     unit.clear();
   }
 
-  void Word(std::uint32_t token, std::string& text) {
+  void Word(std::uint32_t token, std::uint32_t before, std::string& text) {
     const std::uint8_t flags = model.Flags(token);
     std::string word(model.Spelling(token, cast));
+    if (token == morrow && before == to) {
+      unit += '-';
+      unit += word;
+      capitalNext = attachNext = false;
+      return;
+    }
     if ((capitalNext || (flags & nf::kCapitalised)) && !word.empty() && word[0] >= 'a' && word[0] <= 'z')
       word[0] = static_cast<char>(word[0] - 'a' + 'A');
     if (flags & nf::kAbbreviation) word.push_back('.');
@@ -178,7 +187,7 @@ struct Writer::State {
       return;
     }
     const std::uint32_t word = step.DrawWord(place, *decoder, mirror);
-    Word(word, text);
+    Word(word, place.v, text);
     place = step.After(place, word);
     scratch.clear();
     mirror.TakeStable(scratch);

@@ -15,12 +15,15 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Whether a quotation mark after `lastMark` (kMarks: after a word) would
-// close a quotation rather than open one: quotes open a paragraph or follow
-// a colon, and close after a sentence's end, a comma or a dash.
-bool ClosesHere(std::uint32_t lastMark) {
-  return lastMark == nf::kStop || lastMark == nf::kQuestion || lastMark == nf::kExclamation ||
-         lastMark == nf::kComma || lastMark == nf::kDash || lastMark == nf::kMarks;
+// Whether a quotation mark may stand after `lastMark` (kMarks: after a
+// word): one that closes a quotation follows a sentence's end, a comma, a
+// dash or a word; one that opens it follows a sentence's end, a paragraph's,
+// a comma, a colon or a dash ("Come," she said, "and see.").
+bool QuoteFits(bool closes, std::uint32_t lastMark) {
+  const bool afterEndCommaOrDash = lastMark == nf::kStop || lastMark == nf::kQuestion ||
+                                   lastMark == nf::kExclamation || lastMark == nf::kComma || lastMark == nf::kDash;
+  if (closes) return afterEndCommaOrDash || lastMark == nf::kMarks;
+  return afterEndCommaOrDash || lastMark == nf::kParagraph || lastMark == nf::kColon;
 }
 
 }  // namespace
@@ -123,7 +126,7 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     else if (m == nf::kParagraph && !afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterMark && place.inSentence == 0) mark.reset();
-    else if (m == nf::kQuote && place.quoteOpen != ClosesHere(lastMark)) mark.reset();
+    else if (m == nf::kQuote && !QuoteFits(place.quoteOpen, lastMark)) mark.reset();
     // The books that teach the model use colons twice as often as most.
     else if (m == nf::kColon && (chance & 1)) mark.reset();
   }

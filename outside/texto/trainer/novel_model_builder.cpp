@@ -106,7 +106,10 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     std::sort(list.begin(), list.end(), [&](std::uint32_t x, std::uint32_t y) {
       return counts[x] != counts[y] ? counts[x] > counts[y] : words[x] < words[y];
     });
-    for (std::uint32_t r = 0; r < list.size(); ++r) rank[list[r]] = std::min(r, nf::kSlots - 1);
+    // The people past the slots are left out, as words the model does not
+    // know: sharing the last slot, they would make its one name the most
+    // named in every text.
+    for (std::uint32_t r = 0; r < list.size() && r < nf::kSlots; ++r) rank[list[r]] = r;
     if (list.size() >= nf::kSlots) castBooks.push_back(b);
   }
   if (castBooks.empty()) throw std::runtime_error("no book names enough people to make a cast");
@@ -125,7 +128,7 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
   std::vector<std::uint32_t> tokenOf(words.size(), kNone);
   for (std::uint32_t t = 0; t < firstSlot; ++t) tokenOf[vocabulary[t]] = t;
   for (std::uint32_t i = 0; i < words.size(); ++i)
-    if (home[i] != kNone) tokenOf[i] = firstSlot + rank[i];
+    if (rank[i] != kNone) tokenOf[i] = firstSlot + rank[i];
 
   // Counting: every run of up to four tokens; a text opens as after the end
   // of a paragraph, and so does what follows a break.
@@ -296,11 +299,11 @@ std::string BuildNovelModel(const NovelCorpus& corpus, const std::set<std::strin
     return findPair(context & 0xFFFFFFFFull);
   });
 
-  // Spellings: the words, and every name that has a home.
+  // Spellings: the words, and every name that has a slot.
   std::vector<std::pair<std::string, std::uint32_t>> spellings;
   for (std::uint32_t t = 0; t < firstSlot; ++t) spellings.emplace_back(words[vocabulary[t]], t);
   for (std::uint32_t i = 0; i < words.size(); ++i)
-    if (home[i] != kNone) spellings.emplace_back(words[i], tokenOf[i]);
+    if (rank[i] != kNone) spellings.emplace_back(words[i], tokenOf[i]);
   std::sort(spellings.begin(), spellings.end());
   std::vector<std::uint32_t> spellingStart{0}, wordSpelling(firstSlot), castSpelling;
   std::vector<std::uint16_t> spellingToken;
