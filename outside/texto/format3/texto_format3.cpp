@@ -149,6 +149,9 @@ struct Writer::State {
           quoteOpen = false;
           // "Stop!" he cried.
           if (before == model.Mark(nf::kExclamation) || before == model.Mark(nf::kQuestion)) capitalNext = false;
+        } else if (attachNext) {  // after a dash: with--"Well
+          unit += '"';
+          capitalNext = quoteOpen = true;
         } else {
           PlaceUnit(text);
           unit = "\"";

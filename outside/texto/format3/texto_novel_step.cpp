@@ -119,10 +119,12 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
   if (mark) {
     const std::uint32_t m = *mark - firstMark;
     // No mark twice in a row, no more than three together, paragraphs only
-    // after a sentence has ended, and nothing but a word at the very start.
+    // after a sentence has ended, and nothing but a word at the very start
+    // or after a quotation mark that opens.
     const bool ended = lastMark == nf::kStop || lastMark == nf::kQuestion || lastMark == nf::kExclamation;
     const bool afterEnd = ended || (lastMark == nf::kQuote && place.inSentence == 0);
-    if (m == lastMark || place.marksInRow >= 3 || place.index == 0) mark.reset();
+    const bool quoteOpened = lastMark == nf::kQuote && place.quoteOpen;
+    if (m == lastMark || place.marksInRow >= 3 || place.index == 0 || quoteOpened) mark.reset();
     else if (m == nf::kParagraph && !afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterMark && place.inSentence == 0) mark.reset();
