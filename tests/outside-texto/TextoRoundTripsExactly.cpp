@@ -62,19 +62,25 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
 }
 
 // Texts written by earlier versions of the tool keep giving back their data,
-// byte for byte: the word-list format and the first language-model format.
+// byte for byte: the word-list format and the first language-model format;
+// and texts of today's format as this version wrote them, which today's
+// writer still writes to the byte and every later version must still read.
 TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
   const std::pair<const char*, const char*> fixtures[] = {
       {"format1", "letter"},      {"format1", "binary"}, {"format1", "one-byte"},
       {"format2", "letter"},      {"format2", "binary"}, {"format2", "one-byte"},
       {"format2", "long-letter"}, {"format2", "empty"},  {"format2", "unicode"},
+      {"format3", "letter"},      {"format3", "binary"}, {"format3", "one-byte"},
+      {"format3", "empty"},       {"format3", "unicode"},
   };
   for (const auto& [format, name] : fixtures) {
     SCOPED_TRACE(std::string(format) + "/" + name);
     const std::string base = std::string(format) + "/" + name;
     const std::string text = texto_test::ReadFixture(base + ".txt");
+    const std::string data = texto_test::ReadFixture(base + ".data");
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(texto::Reveal(text), texto_test::ReadFixture(base + ".data"));
+    EXPECT_EQ(texto::Reveal(text), data);
+    if (std::string(format) == "format3") EXPECT_EQ(texto::Disguise(data), text);
   }
 }
 
