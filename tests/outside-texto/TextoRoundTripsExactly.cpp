@@ -80,7 +80,9 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
     const std::string data = texto_test::ReadFixture(base + ".data");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(texto::Reveal(text), data);
-    if (std::string(format) == "format3") EXPECT_EQ(texto::Disguise(data), text);
+    if (std::string(format) == "format3") {
+      EXPECT_EQ(texto::Disguise(data), text);
+    }
   }
 }
 
