@@ -17,10 +17,13 @@ inline TApplication& TestApplication() {
   return *app;
 }
 
-// Shows `window` and waits until it is framed at `outer` (or 5 s have gone).
+// Shows `window` and waits until it is framed at `outer` (or 20 s have
+// gone: the first window of a run may wait for its fonts' cache to be built,
+// seconds on a busy machine, and the wait ends as soon as the frame is
+// there).
 inline bool ShowFramed(QWidget& window, const QRect& outer) {
   window.show();
   window.activateWindow();
   return QTest::qWaitFor(
-      [&] { return window.frameGeometry() == outer && window.isActiveWindow(); }, 5000);
+      [&] { return window.frameGeometry() == outer && window.isActiveWindow(); }, 20000);
 }
