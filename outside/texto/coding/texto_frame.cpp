@@ -7,6 +7,8 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include "texto_range_coder.h"
+
 namespace texto::frame {
 
 namespace {
@@ -169,6 +171,27 @@ bool Decompress(std::string_view body, std::uint64_t length, std::string& out) {
   if (inLeft != 0 || produced != length) return false;
   out.resize(produced);
   return true;
+}
+
+bool HoldsPadding(std::string_view after, std::uint64_t low, std::uint64_t range) {
+  const std::size_t n = after.size();
+  std::string padding(n + 4, '\0');
+  Stream stream(kPaddingSeed);
+  for (char& b : padding) b = static_cast<char>(stream.Next());
+  std::size_t k = 0;
+  while (k < n && after[k] == padding[k]) ++k;
+  std::int64_t above = 0;
+  if (k < n) {
+    if (static_cast<unsigned char>(padding[k]) != static_cast<unsigned char>(after[k]) + 1) return false;
+    for (std::size_t j = k + 1; j < n; ++j)
+      if (static_cast<unsigned char>(after[j]) != 0xFF || padding[j] != 0) return false;
+    above = 1;
+  }
+  std::uint64_t window = 0;
+  for (std::size_t j = n; j < n + 4; ++j) window = window << 8 | static_cast<unsigned char>(padding[j]);
+  const std::int64_t distance =
+      above * static_cast<std::int64_t>(kRangeTop) + static_cast<std::int64_t>(window) - static_cast<std::int64_t>(low);
+  return distance >= 0 && static_cast<std::uint64_t>(distance) < range;
 }
 
 }  // namespace texto::frame

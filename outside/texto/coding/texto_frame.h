@@ -63,6 +63,13 @@ struct Header {
 enum class HeaderState { NeedMore, NotMagic, Malformed, Ready };
 HeaderState ReadHeader(std::string_view carried, Header& header);
 
+// Whether `after`, every byte a reader's range coder wrote past the bytes a
+// text carries, with the coder's final interval [low, low + range), holds
+// the padding a writer reads after them: then every word, the last ones
+// included, is the one the writer chose. The padding may stand one above
+// the bytes written, by a carry still to come.
+bool HoldsPadding(std::string_view after, std::uint64_t low, std::uint64_t range);
+
 // Unpacks a Brotli body that must give exactly `length` bytes; the output
 // never grows past `length`. Returns false when it does not unpack so.
 bool Decompress(std::string_view body, std::uint64_t length, std::string& out);

@@ -29,6 +29,17 @@ struct Token {
   std::size_t end = 0;
 };
 
+// A word of the text as an error message shows it: in quotation marks, cut
+// to its first kShownBytes bytes ("..." marking the cut).
+inline constexpr std::size_t kShownBytes = 40;
+inline std::string QuotedWord(std::string_view word) {
+  std::string q = "\"";
+  q += word.substr(0, kShownBytes);
+  if (word.size() > kShownBytes) q += "...";
+  q += '"';
+  return q;
+}
+
 class TokenScanner {
 public:
   explicit TokenScanner(std::string_view text) : text_(text) {}

@@ -102,14 +102,6 @@ std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
   });
 }
 
-std::string Quoted(std::string_view word) {
-  constexpr std::size_t kShown = 40;
-  std::string q = "\"";
-  q += word.substr(0, kShown);
-  if (word.size() > kShown) q += "...";
-  q += "\"";
-  return q;
-}
 
 [[noreturn]] void Fail(RevealError::Kind kind, std::size_t line, const std::string& what) {
   throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
@@ -207,12 +199,12 @@ private:
       failedAt_ = i;
       if (!seen.entry) {
         if (!ours) return false;
-        Fail(RevealError::Kind::UnknownWord, seen.line, Quoted(WordAt(i)) + " is not a word of the disguise vocabulary");
+        Fail(RevealError::Kind::UnknownWord, seen.line, QuotedWord(WordAt(i)) + " is not a word of the disguise vocabulary");
       }
       const std::int16_t next = trie[node].next[static_cast<std::size_t>(seen.entry->wordClass)];
       if (next < 0) {
         if (!ours) return false;
-        Fail(RevealError::Kind::Damaged, seen.line, Quoted(WordAt(i)) + " does not fit where it stands: the text is damaged");
+        Fail(RevealError::Kind::Damaged, seen.line, QuotedWord(WordAt(i)) + " does not fit where it stands: the text is damaged");
       }
       values[slot++] = seen.entry->value;
       node = static_cast<std::size_t>(next);

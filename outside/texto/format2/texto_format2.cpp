@@ -62,42 +62,11 @@ std::string Quoted(std::string_view text, std::uint64_t begin) {
   TokenScanner scanner(text.substr(static_cast<std::size_t>(begin)));
   Token token;
   scanner.Next(token);
-  constexpr std::size_t kShown = 40;
-  std::string_view word = text.substr(static_cast<std::size_t>(begin) + token.begin, token.end - token.begin);
-  std::string q = "\"";
-  q += word.substr(0, kShown);
-  if (word.size() > kShown) q += "...";
-  return q + "\"";
+  return QuotedWord(text.substr(static_cast<std::size_t>(begin) + token.begin, token.end - token.begin));
 }
 
 [[noreturn]] void Fail(RevealError::Kind kind, std::size_t line, const std::string& what) {
   throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
-}
-
-// Whether the final range of the encoder holds the payload followed by the
-// padding: then every word, the last ones included, is the one the writer
-// chose.
-bool HoldsPayloadAndPadding(const RangeEncoder& encoder, std::size_t payloadEnd) {
-  const std::string& out = encoder.Bytes();
-  const std::size_t n = out.size();
-  std::string padding(n + 4 - payloadEnd, '\0');
-  frame::Stream stream(frame::kPaddingSeed);
-  for (char& b : padding) b = static_cast<char>(stream.Next());
-  // The padding may stand one above the bytes written, by a carry to come.
-  std::size_t k = payloadEnd;
-  while (k < n && out[k] == padding[k - payloadEnd]) ++k;
-  std::int64_t above = 0;
-  if (k < n) {
-    if (static_cast<unsigned char>(padding[k - payloadEnd]) != static_cast<unsigned char>(out[k]) + 1) return false;
-    for (std::size_t j = k + 1; j < n; ++j)
-      if (static_cast<unsigned char>(out[j]) != 0xFF || padding[j - payloadEnd] != 0) return false;
-    above = 1;
-  }
-  std::uint64_t window = 0;
-  for (std::size_t j = n; j < n + 4; ++j) window = window << 8 | static_cast<unsigned char>(padding[j - payloadEnd]);
-  const std::int64_t distance = above * static_cast<std::int64_t>(kRangeTop) + static_cast<std::int64_t>(window) -
-                                static_cast<std::int64_t>(encoder.Low());
-  return distance >= 0 && static_cast<std::uint64_t>(distance) < encoder.Range();
 }
 
 // What a reading from one start has found of its header.
@@ -206,7 +175,7 @@ private:
     frame::Mask(payload.data() + frame::kCrcSize, payload.size() - frame::kCrcSize, crc);
     if (frame::Crc32(std::string_view(payload).substr(frame::kCrcSize)) != crc)
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its checksum does not match" + where);
-    if (!HoldsPayloadAndPadding(encoder, payloadEnd))
+    if (!frame::HoldsPadding(std::string_view(encoder.Bytes()).substr(payloadEnd), encoder.Low(), encoder.Range()))
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + where);
     if (CertainEnd(i, tooLarge, header.length, maxSize_)) return true;
     if (header.flags & frame::kFlagCompressed) {

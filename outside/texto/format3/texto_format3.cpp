@@ -33,31 +33,6 @@ bool EndsSentence(std::uint32_t mark) {
   throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
 }
 
-// Whether `after`, every byte the reader's coder wrote past the carried
-// bytes, with the coder's final interval, holds the writer's padding: then
-// every word, the last ones included, is the one the writer chose.
-bool HoldsPadding(const std::string& after, std::uint64_t low, std::uint64_t range) {
-  const std::size_t n = after.size();
-  std::string padding(n + 4, '\0');
-  frame::Stream stream(frame::kPaddingSeed);
-  for (char& b : padding) b = static_cast<char>(stream.Next());
-  // The padding may stand one above the bytes written, by a carry to come.
-  std::size_t k = 0;
-  while (k < n && after[k] == padding[k]) ++k;
-  std::int64_t above = 0;
-  if (k < n) {
-    if (static_cast<unsigned char>(padding[k]) != static_cast<unsigned char>(after[k]) + 1) return false;
-    for (std::size_t j = k + 1; j < n; ++j)
-      if (static_cast<unsigned char>(after[j]) != 0xFF || padding[j] != 0) return false;
-    above = 1;
-  }
-  std::uint64_t window = 0;
-  for (std::size_t j = n; j < n + 4; ++j) window = window << 8 | static_cast<unsigned char>(padding[j]);
-  const std::int64_t distance =
-      above * static_cast<std::int64_t>(kRangeTop) + static_cast<std::int64_t>(window) - static_cast<std::int64_t>(low);
-  return distance >= 0 && static_cast<std::uint64_t>(distance) < range;
-}
-
 }  // namespace
 
 // ---- writing ---------------------------------------------------------------
@@ -237,7 +212,7 @@ struct Seen {
   std::size_t line;
   bool lineStart;
   bool stop;            // a full stop, question or exclamation mark follows it
-  std::string shown;    // as written, cut short
+  std::string written;  // as written, cut just past what a message shows
 };
 
 enum class Outcome { NeedMore, Failed, Finished };
@@ -300,9 +275,7 @@ struct Reader::State {
       }
       seen.lineStart = seen.line != lastLine;
       lastLine = seen.line;
-      std::string_view raw = lines.substr(token.begin, token.end - token.begin);
-      constexpr std::size_t kShown = 40;
-      seen.shown = "\"" + std::string(raw.substr(0, kShown)) + (raw.size() > kShown ? "...\"" : "\"");
+      seen.written = lines.substr(token.begin, std::min(token.end - token.begin, kShownBytes + 1));
       window.push_back(std::move(seen));
     }
     linesBefore += ends;
@@ -382,11 +355,11 @@ struct Reader::State {
       const Seen& seen = WordAt(at);
       if (seen.token == kUnknown) {
         if (!certain) return Outcome::Failed;
-        Fail(RevealError::Kind::UnknownWord, seen.line, seen.shown + " is not a word of the disguise vocabulary");
+        Fail(RevealError::Kind::UnknownWord, seen.line, QuotedWord(seen.written) + " is not a word of the disguise vocabulary");
       }
       if (!step.EncodeWord(place, seen.token, encoder)) {
         if (!certain) return Outcome::Failed;
-        Fail(RevealError::Kind::Damaged, seen.line, seen.shown + " does not fit where it stands: the text is damaged");
+        Fail(RevealError::Kind::Damaged, seen.line, QuotedWord(seen.written) + " does not fit where it stands: the text is damaged");
       }
       place = step.After(place, seen.token);
       ++at;
@@ -399,7 +372,7 @@ struct Reader::State {
 
   Outcome Finish() {
     after += encoder.Bytes();
-    if (!HoldsPadding(after, encoder.Low(), encoder.Range()))
+    if (!frame::HoldsPadding(after, encoder.Low(), encoder.Range()))
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + Lines());
     endLine = WordAt(at - 1).line;
     Drop(at);
