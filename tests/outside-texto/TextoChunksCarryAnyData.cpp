@@ -161,7 +161,7 @@ std::string Opening(std::uint32_t seed, unsigned version, unsigned flags) {
 }
 
 TEST(ChunksReader, CallsAHeaderWithAMatchingCheckButAnotherVersionOrFlagsNewer) {
-  for (auto [version, flags] : {std::pair{4u, 0u}, std::pair{3u, 1u}, std::pair{3u, 0x80u}}) {
+  for (auto [version, flags] : {std::pair{4u, 0u}, std::pair{3u, 2u}, std::pair{3u, 0x80u}}) {
     Reader reader(kNoLimit);
     std::string out;
     EXPECT_EQ(reader.Put(Opening(0x12345678, version, flags) + "more", out), State::Newer);

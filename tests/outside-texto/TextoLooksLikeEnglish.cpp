@@ -90,4 +90,42 @@ TEST(TextoLook, FunctionWordsAndQuestionsAppearAsInProse) {
   EXPECT_LT(questions * 4, sentences.size());
 }
 
+// Paragraphs with their line breaks undone.
+std::vector<std::string> ParagraphsOf(const std::string& text) {
+  std::vector<std::string> paragraphs;
+  std::string paragraph;
+  for (const std::string& line : LinesOf(text)) {
+    if (line.empty()) {
+      if (!paragraph.empty()) paragraphs.push_back(paragraph);
+      paragraph.clear();
+      continue;
+    }
+    paragraph += (paragraph.empty() ? "" : " ") + line;
+  }
+  if (!paragraph.empty()) paragraphs.push_back(paragraph);
+  return paragraphs;
+}
+
+// Dialogue as the books write it: speech takes turns paragraph by paragraph,
+// a quotation never opens right after a question or a cry ("Why?" she said,
+// not "Why? "She), and paragraphs are of the books' lengths.
+TEST(TextoLook, DialogueTakesTurnsInParagraphs) {
+  const auto paragraphs = ParagraphsOf(texto::Disguise(RandomBytes(20000, 11)));
+  std::size_t closed = 0, answered = 0, long_ = 0;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::string& p = paragraphs[i];
+    EXPECT_EQ(p.find("? \""), std::string::npos) << p;
+    EXPECT_EQ(p.find("! \""), std::string::npos) << p;
+    if (texto_test::WordsOf(p).size() > 100) ++long_;
+    if (i > 0 && paragraphs[i - 1].back() == '"') {
+      ++closed;
+      answered += p.front() == '"';
+    }
+  }
+  ASSERT_GT(closed, 20u);
+  // The books: two thirds answered, one paragraph in six over 100 words.
+  EXPECT_GT(answered * 2, closed) << answered << " of " << closed;
+  EXPECT_LT(long_ * 4, paragraphs.size()) << long_ << " of " << paragraphs.size();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "TextoSamples.h"
 #include "texto.h"
+#include "texto_format3.h"
 
 namespace {
 
@@ -62,26 +64,48 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
 }
 
 // Texts written by earlier versions of the tool keep giving back their data,
-// byte for byte: the word-list format and the first language-model format;
-// and texts of today's format as this version wrote them, which today's
-// writer still writes to the byte and every later version must still read.
+// byte for byte: the word-list format, the first language-model format, the
+// novels' format with its first rules for marks; and texts of today's
+// format as this version wrote them. Texts of the novels' format are also
+// written again to the byte by today's writer under their rules, which every
+// later version must still read.
 TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
-  const std::pair<const char*, const char*> fixtures[] = {
-      {"format1", "letter"},      {"format1", "binary"}, {"format1", "one-byte"},
-      {"format2", "letter"},      {"format2", "binary"}, {"format2", "one-byte"},
-      {"format2", "long-letter"}, {"format2", "empty"},  {"format2", "unicode"},
-      {"format3", "letter"},      {"format3", "binary"}, {"format3", "one-byte"},
-      {"format3", "empty"},       {"format3", "unicode"},
+  struct Fixture {
+    const char* folder;
+    const char* name;
+    std::optional<texto::Punctuation> rules;  // the novels' format
   };
-  for (const auto& [format, name] : fixtures) {
-    SCOPED_TRACE(std::string(format) + "/" + name);
-    const std::string base = std::string(format) + "/" + name;
+  const auto first = texto::Punctuation::kFirst, dialogue = texto::Punctuation::kDialogue;
+  const Fixture fixtures[] = {
+      {"format1", "letter", {}},
+      {"format1", "binary", {}},
+      {"format1", "one-byte", {}},
+      {"format2", "letter", {}},
+      {"format2", "binary", {}},
+      {"format2", "one-byte", {}},
+      {"format2", "long-letter", {}},
+      {"format2", "empty", {}},
+      {"format2", "unicode", {}},
+      {"format3", "letter", first},
+      {"format3", "binary", first},
+      {"format3", "one-byte", first},
+      {"format3", "empty", first},
+      {"format3", "unicode", first},
+      {"format3-dialogue", "letter", dialogue},
+      {"format3-dialogue", "binary", dialogue},
+      {"format3-dialogue", "one-byte", dialogue},
+      {"format3-dialogue", "empty", dialogue},
+      {"format3-dialogue", "unicode", dialogue},
+  };
+  for (const auto& [folder, name, rules] : fixtures) {
+    const std::string base = std::string(folder) + "/" + name;
+    SCOPED_TRACE(base);
     const std::string text = texto_test::ReadFixture(base + ".txt");
     const std::string data = texto_test::ReadFixture(base + ".data");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(texto::Reveal(text), data);
-    if (std::string(format) == "format3") {
-      EXPECT_EQ(texto::Disguise(data), text);
+    if (rules) {
+      EXPECT_EQ(texto::format3::Disguise(data, texto::NovelModel::Novels(), *rules), text);
     }
   }
 }

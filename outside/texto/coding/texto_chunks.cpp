@@ -103,8 +103,8 @@ void Writer::PutOpening(std::uint32_t seed, std::string& out) {
   std::size_t from = out.size();
   out.append(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
   out.push_back(static_cast<char>(kVersion));
-  out.push_back(static_cast<char>(kKnownFlags));
-  PutBigEndian(out, HeaderCheck(seed, kVersion, kKnownFlags), kCheckSize);
+  out.push_back(static_cast<char>(flags_));
+  PutBigEndian(out, HeaderCheck(seed, kVersion, flags_), kCheckSize);
   mask_ = frame::Stream(seed);
   AppendMasked(out, from);
   opened_ = true;
@@ -243,6 +243,7 @@ Reader::State Reader::TakeOpening(unsigned char raw) {
   if (check != HeaderCheck(seed_, version, flags)) return Fail(State::NotOurs, "its header's check does not match");
   headerRead_ = true;
   version_ = version;
+  flags_ = flags;
   if (version != kVersion)
     return Fail(State::Newer, "it is of a newer format (version " + std::to_string(version) + ")");
   if (flags & ~kKnownFlags) return Fail(State::Newer, "it uses settings of a newer format");

@@ -7,7 +7,7 @@
 //            that different data open their texts differently.
 // All that follows is XORed with one mask stream, frame::Stream(seed), drawn
 // a byte at a time from the header through the end record:
-//   header   magic (3 bytes), version (3), flags (none known yet), and a
+//   header   magic (3 bytes), version (3), flags (kDialogue or none), and a
 //            check: the low 24 bits, big-endian, of the CRC-32 over the seed
 //            (big-endian), the magic, the version and the flags. A start
 //            that is not ours passes the magic and the check about once in
@@ -52,7 +52,10 @@ inline constexpr unsigned kVersion = 3;
 inline constexpr std::size_t kCheckSize = 3;
 inline constexpr std::size_t kHeaderSize = sizeof kMagic + 2 + kCheckSize;
 inline constexpr std::size_t kOpeningSize = kSeedSize + kHeaderSize;
-inline constexpr unsigned kKnownFlags = 0;
+// The flag of texts whose marks follow the dialogue rules (see
+// texto_novel_step.h); texts without it follow the first rules.
+inline constexpr unsigned kDialogue = 1;
+inline constexpr unsigned kKnownFlags = kDialogue;
 inline constexpr std::size_t kCrcSize = 4;
 inline constexpr unsigned char kEnd = 0;
 inline constexpr unsigned char kRaw = 1;
@@ -65,6 +68,9 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags);
 // compressed form.
 class Writer {
 public:
+  // `flags`: what the header says of the text, of kKnownFlags.
+  explicit Writer(unsigned flags = 0) : flags_(flags) {}
+
   // Feeds data; `last` marks the end of the data (empty data with last is
   // fine). Appends the carried bytes that are ready to `out`, which the
   // caller drains as it likes. Nothing may be fed after the last piece
@@ -77,6 +83,7 @@ private:
   void PutEnd(std::string& out);
   void AppendMasked(std::string& out, std::size_t from);
 
+  unsigned flags_;
   frame::Stream mask_{0};
   std::string pending_;  // data of the chunk being filled
   std::uint64_t total_ = 0;
@@ -109,6 +116,8 @@ public:
   bool HeaderRead() const { return headerRead_; }
   // The version the header names; valid once HeaderRead().
   unsigned version() const { return version_; }
+  // The flags the header names; valid once HeaderRead().
+  unsigned flags() const { return flags_; }
   // The carried bytes read so far; once Done, the bytes the text used (what
   // follows them is padding, for the caller to check).
   std::uint64_t consumed() const { return consumed_; }
@@ -138,6 +147,7 @@ private:
   std::uint32_t seed_ = 0;
   bool headerRead_ = false;
   unsigned version_ = 0;
+  unsigned flags_ = 0;
   frame::Stream mask_{0};
 
   // The record being read, unmasked: kind, lengths, stored bytes, CRC.

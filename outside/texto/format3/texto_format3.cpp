@@ -38,8 +38,12 @@ bool EndsSentence(std::uint32_t mark) {
 // ---- writing ---------------------------------------------------------------
 
 struct Writer::State {
-  explicit State(const NovelModel& m)
-      : model(m), step(m), to(m.Find("to").value_or(kUnknown)), morrow(m.Find("morrow").value_or(kUnknown)) {}
+  State(const NovelModel& m, Punctuation punctuation)
+      : model(m),
+        step(m, punctuation),
+        to(m.Find("to").value_or(kUnknown)),
+        morrow(m.Find("morrow").value_or(kUnknown)),
+        chunks(punctuation == Punctuation::kDialogue ? chunks::kDialogue : 0) {}
 
   // The carried bytes, then the padding stream for as long as asked.
   struct Source {
@@ -172,7 +176,9 @@ struct Writer::State {
   }
 };
 
-Writer::Writer(const NovelModel& model) : s_(std::make_unique<State>(model)) { s_->place = s_->step.Start(); }
+Writer::Writer(const NovelModel& model, Punctuation punctuation) : s_(std::make_unique<State>(model, punctuation)) {
+  s_->place = s_->step.Start();
+}
 Writer::~Writer() = default;
 
 void Writer::Put(std::string_view data, bool last, std::string& text) {
@@ -195,8 +201,8 @@ void Writer::Put(std::string_view data, bool last, std::string& text) {
   }
 }
 
-std::string Disguise(std::string_view data, const NovelModel& model) {
-  Writer writer(model);
+std::string Disguise(std::string_view data, const NovelModel& model, Punctuation punctuation) {
+  Writer writer(model, punctuation);
   std::string text;
   text.reserve(data.size() * 10 + 64);
   writer.Put(data, true, text);
@@ -220,7 +226,7 @@ enum class Outcome { NeedMore, Failed, Finished };
 }  // namespace
 
 struct Reader::State {
-  State(std::uint64_t max, const NovelModel& m) : maxSize(max), model(m), step(m) {}
+  State(std::uint64_t max, const NovelModel& m) : maxSize(max), model(m), step(m, Punctuation::kDialogue) {}
 
   std::uint64_t maxSize;
   const NovelModel& model;
@@ -235,6 +241,7 @@ struct Reader::State {
   bool trying = false;
   std::uint64_t searchFrom = 0, start = 0, at = 0;
   bool certain = false, marksDue = false, carriedDone = false;
+  Punctuation punctuation = Punctuation::kDialogue;
   NovelPlace place;
   RangeEncoder encoder;
   std::optional<chunks::Reader> chunkReader;
@@ -281,8 +288,11 @@ struct Reader::State {
     linesBefore += ends;
   }
 
-  void Begin(std::uint64_t i) {
+  // Tries the text from word `i` on, with `rules` for its marks.
+  void Begin(std::uint64_t i, Punctuation rules) {
     trying = true;
+    punctuation = rules;
+    step.SetPunctuation(rules);
     start = at = i;
     certain = carriedDone = false;
     marksDue = true;
@@ -312,6 +322,8 @@ struct Reader::State {
         if (!newer) newer = chunkReader->version();
         return Outcome::Failed;
       }
+      if (((chunkReader->flags() & chunks::kDialogue) != 0) != (punctuation == Punctuation::kDialogue))
+        return Outcome::Failed;
       certain = true;
       if (probing) {
         notes.moreAfterLine = endLine;
@@ -398,7 +410,7 @@ struct Reader::State {
           if (final) done = true;
           return;
         }
-        Begin(i);
+        Begin(i, Punctuation::kDialogue);
       }
       Outcome outcome;
       if (probing) {
@@ -416,7 +428,9 @@ struct Reader::State {
       if (outcome == Outcome::NeedMore) return;
       trying = false;
       if (outcome == Outcome::Failed) {
-        searchFrom = start + 1;
+        // Texts written before the dialogue rules place their marks by the first.
+        if (punctuation == Punctuation::kDialogue && !done) Begin(start, Punctuation::kFirst);
+        else searchFrom = start + 1;
         continue;
       }
       found = probing = checkTrailing = true;

@@ -13,15 +13,17 @@
 
 #include "novel_model.h"
 #include "texto.h"
+#include "texto_novel_step.h"
 
 namespace texto::format3 {
 
 inline constexpr unsigned kVersion = 3;
 
-// Data in, disguised text out, piece by piece.
+// Data in, disguised text out, piece by piece, its marks placed by
+// `punctuation` (the header says which; new texts take kDialogue).
 class Writer {
 public:
-  explicit Writer(const NovelModel& model = NovelModel::Novels());
+  explicit Writer(const NovelModel& model = NovelModel::Novels(), Punctuation punctuation = Punctuation::kDialogue);
   ~Writer();
   // Feeds data (`last` marks its end); appends the text ready so far to
   // `text`, which the caller may empty between calls.
@@ -33,7 +35,9 @@ private:
 };
 
 // Disguised text in, data out, piece by piece. A text may hold lines around
-// the disguised part (a mail): each line start is tried in turn.
+// the disguised part (a mail): each line start is tried in turn, with each
+// of the rules for marks in turn, until a header read under the rules names
+// them.
 class Reader {
 public:
   explicit Reader(std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels());
@@ -56,7 +60,8 @@ private:
   std::unique_ptr<State> s_;
 };
 
-std::string Disguise(std::string_view data, const NovelModel& model = NovelModel::Novels());
+std::string Disguise(std::string_view data, const NovelModel& model = NovelModel::Novels(),
+                     Punctuation punctuation = Punctuation::kDialogue);
 // As texto::Reveal, for texts of the third format only.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels(),
                    RevealNotes* notes = nullptr);

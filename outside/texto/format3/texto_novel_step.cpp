@@ -1,6 +1,7 @@
 #include "texto_novel_step.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace texto {
 
@@ -15,18 +16,52 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+bool EndsSentence(std::uint32_t mark) {
+  return mark == nf::kStop || mark == nf::kQuestion || mark == nf::kExclamation;
+}
+
+// The words after which the books open a quotation past a comma ("she
+// said, "), and never close one.
+constexpr std::string_view kSpeechWords[] = {
+    "added",   "adding", "answered", "asked",    "began",    "called",   "continued", "cried",
+    "exclaimed", "muttered", "murmured", "observed", "rejoined", "remarked", "repeated", "replied",
+    "resumed", "returned", "said",   "say",      "saying",   "says",     "shouted",  "thought",
+    "tone",    "voice",  "whispered", "words",
+};
+
+}  // namespace
+
+NovelStep::NovelStep(const NovelModel& model, Punctuation punctuation) : model_(model), punctuation_(punctuation) {
+  for (std::string_view word : kSpeechWords)
+    if (auto token = model.Find(word); token && *token < model.FirstSlot()) speech_.push_back(*token);
+  std::sort(speech_.begin(), speech_.end());
+}
+
+bool NovelStep::SpeechWord(std::uint32_t token) const {
+  return std::binary_search(speech_.begin(), speech_.end(), token);
+}
+
 // Whether a quotation mark may stand after `lastMark` (kMarks: after a
 // word): one that closes a quotation follows a sentence's end, a comma, a
 // dash or a word; one that opens it follows a sentence's end, a paragraph's,
-// a comma, a colon or a dash ("Come," she said, "and see.").
-bool QuoteFits(bool closes, std::uint32_t lastMark) {
-  const bool afterEndCommaOrDash = lastMark == nf::kStop || lastMark == nf::kQuestion ||
-                                   lastMark == nf::kExclamation || lastMark == nf::kComma || lastMark == nf::kDash;
-  if (closes) return afterEndCommaOrDash || lastMark == nf::kMarks;
-  return afterEndCommaOrDash || lastMark == nf::kParagraph || lastMark == nf::kColon;
+// a comma, a colon or a dash ("Come," she said, "and see."). With the
+// dialogue rules, see Punctuation.
+bool NovelStep::QuoteFits(const NovelPlace& place, std::uint32_t lastMark, std::uint64_t chance) const {
+  const bool closes = place.quoteOpen;
+  const bool afterEndCommaOrDash = EndsSentence(lastMark) || lastMark == nf::kComma || lastMark == nf::kDash;
+  const bool fits = closes ? afterEndCommaOrDash || lastMark == nf::kMarks
+                           : afterEndCommaOrDash || lastMark == nf::kParagraph || lastMark == nf::kColon;
+  if (!fits || punctuation_ == Punctuation::kFirst) return fits;
+  if (!closes && (lastMark == nf::kQuestion || lastMark == nf::kExclamation)) return false;
+  if (!closes && lastMark == nf::kStop && (chance >> 2 & 1)) return false;
+  if (lastMark == nf::kComma) {
+    // Before the comma: a word that announces speech, or one right after it ("said he, ").
+    const bool word = place.u < model_.FirstMark();
+    const bool announced = word && (SpeechWord(place.u) || (place.t < model_.FirstMark() && SpeechWord(place.t)));
+    return closes != announced;
+  }
+  return true;
 }
-
-}  // namespace
 
 NovelPlace NovelStep::Start() const {
   const std::uint32_t paragraph = model_.Mark(nf::kParagraph);
@@ -44,8 +79,7 @@ NovelPlace NovelStep::After(const NovelPlace& place, std::uint32_t token) const 
   } else {
     ++next.marksInRow;
     const std::uint32_t mark = token - model_.FirstMark();
-    if (mark == nf::kStop || mark == nf::kQuestion || mark == nf::kExclamation || mark == nf::kParagraph)
-      next.inSentence = 0;
+    if (EndsSentence(mark) || mark == nf::kParagraph) next.inSentence = 0;
     if (mark == nf::kQuote) next.quoteOpen = !place.quoteOpen;
     if (mark == nf::kParagraph) next.quoteOpen = false;
   }
@@ -97,12 +131,15 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     std::uint32_t marks = 0;
     for (std::uint32_t i = list.wordEntries; i < list.size; ++i)
       if (!(listedAbove >> (list.token[i] - firstMark) & 1)) marks += list.Freq(i);
-    const std::uint32_t total = std::uint32_t{list.info.words} + marks + escape;
+    // The first rules counted a level's words whole; the dialogue rules, like
+    // the words' coding, leave out those the levels above listed.
+    const std::uint32_t words = punctuation_ == Punctuation::kFirst ? std::uint32_t{list.info.words} : Measure(k).words;
+    const std::uint32_t total = words + marks + escape;
     const auto x = static_cast<std::uint32_t>((chance >> 16) % total);
     chance = Mix(chance);
-    if (x < list.info.words) break;
-    if (x < list.info.words + marks) {
-      std::uint32_t at = list.info.words;
+    if (x < words) break;
+    if (x < words + marks) {
+      std::uint32_t at = words;
       for (std::uint32_t i = list.wordEntries; i < list.size; ++i) {
         if (listedAbove >> (list.token[i] - firstMark) & 1) continue;
         at += list.Freq(i);
@@ -121,16 +158,32 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     // No mark twice in a row, no more than three together, paragraphs only
     // after a sentence has ended, and nothing but a word at the very start
     // or after a quotation mark that opens.
-    const bool ended = lastMark == nf::kStop || lastMark == nf::kQuestion || lastMark == nf::kExclamation;
-    const bool afterEnd = ended || (lastMark == nf::kQuote && place.inSentence == 0);
+    const bool afterEnd = EndsSentence(lastMark) || (lastMark == nf::kQuote && place.inSentence == 0);
     const bool quoteOpened = lastMark == nf::kQuote && place.quoteOpen;
-    if (m == lastMark || place.marksInRow >= 3 || place.index == 0 || quoteOpened) mark.reset();
+    // (With the dialogue rules a new paragraph may open a quotation after any marks.)
+    const bool crowded = place.marksInRow >= 3 &&
+                         !(punctuation_ == Punctuation::kDialogue && lastMark == nf::kParagraph && m == nf::kQuote);
+    if (m == lastMark || crowded || place.index == 0 || quoteOpened) mark.reset();
     else if (m == nf::kParagraph && !afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterMark && place.inSentence == 0) mark.reset();
-    else if (m == nf::kQuote && !QuoteFits(place.quoteOpen, lastMark)) mark.reset();
+    else if (m == nf::kQuote && !QuoteFits(place, lastMark, chance)) mark.reset();
     // The books that teach the model use colons twice as often as most.
     else if (m == nf::kColon && (chance & 1)) mark.reset();
+    // A quotation the paragraph would end closes first, so that what
+    // follows knows it was closed.
+    if (mark && m == nf::kParagraph && place.quoteOpen && punctuation_ == Punctuation::kDialogue &&
+        QuoteFits(place, lastMark, chance))
+      mark = model_.Mark(nf::kQuote);
+  }
+  // The model learnt where paragraphs end from narrative and dialogue alike;
+  // with the dialogue rules they end as often as the books' do after a
+  // narrative sentence (a quarter of them) and after a quotation closed at
+  // a sentence's end (three quarters).
+  if (!mark && punctuation_ == Punctuation::kDialogue && place.index > 0 && !place.quoteOpen) {
+    const bool closedAtEnd = lastMark == nf::kQuote && place.inSentence == 0;
+    const auto draw = (chance >> 4) % 8;
+    if ((closedAtEnd && draw < 3) || (EndsSentence(lastMark) && draw < 1)) return model_.Mark(nf::kParagraph);
   }
   // Past kLongSentence words a sentence ends ever more readily, and at
   // kLongestSentence it ends wherever it stands.

@@ -8,11 +8,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "novel_model.h"
 #include "texto_range_coder.h"
 
 namespace texto {
+
+// The rules that place the marks. Both writer and reader must use the ones
+// a text was written with: its header says which (texto_chunks.h's flags).
+//   kFirst     as first written.
+//   kDialogue  quotation marks where the books put them: none opens after a
+//              question or exclamation mark, and half as many open after a
+//              full stop inside a paragraph; after a comma one opens only
+//              where speech was just announced ("she said, ") and closes
+//              only where it was not.
+enum class Punctuation : std::uint8_t { kFirst, kDialogue };
 
 // Where the text stands: its last three tokens, how many tokens and words
 // so far, and what the marks since the last word allow next.
@@ -31,7 +42,8 @@ public:
   static constexpr std::uint32_t kLongSentence = 40;
   static constexpr std::uint32_t kLongestSentence = 70;
 
-  explicit NovelStep(const NovelModel& model) : model_(model) {}
+  NovelStep(const NovelModel& model, Punctuation punctuation);
+  void SetPunctuation(Punctuation punctuation) { punctuation_ = punctuation; }
 
   // The place at the start of a text.
   NovelPlace Start() const;
@@ -83,8 +95,12 @@ private:
   void Levels(const NovelPlace& place);
   Level Measure(int k) const;
   static std::uint32_t FindWord(const NovelModel::List& list, std::uint32_t target);
+  bool QuoteFits(const NovelPlace& place, std::uint32_t lastMark, std::uint64_t chance) const;
+  bool SpeechWord(std::uint32_t token) const;
 
   const NovelModel& model_;
+  Punctuation punctuation_;
+  std::vector<std::uint32_t> speech_;  // the words that announce speech, ascending
   NovelModel::List levels_[3];
   int levelCount_ = 0;
   std::uint32_t cachedT_ = 0xFFFFFFFFu, cachedU_ = 0xFFFFFFFFu, cachedV_ = 0xFFFFFFFFu;
