@@ -125,15 +125,25 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
   // As with words, a level below counts only the marks the levels above did
   // not list: they had their say there.
   std::uint32_t listedAbove = 0;  // bit m: mark m was listed above
+  // The model learnt its questions and cries from dialogue and narrative
+  // alike, where the books ask and cry out four times as often inside a
+  // quotation as outside: the dialogue rules weigh them by where they stand.
+  const bool dialogue = punctuation_ == Punctuation::kDialogue;
+  auto weighed = [&](const NovelModel::List& list, std::uint32_t i) {
+    const std::uint32_t m = list.token[i] - firstMark;
+    const std::uint32_t freq = list.Freq(i);
+    if (!dialogue || (m != nf::kQuestion && m != nf::kExclamation)) return freq;
+    return place.quoteOpen ? freq * 3 / 2 : (freq * 3 + 7) / 8;
+  };
   for (int k = 0; k < levelCount_; ++k) {
     const NovelModel::List& list = levels_[k];
     const std::uint32_t escape = k + 1 < levelCount_ ? list.info.escape : 0;
     std::uint32_t marks = 0;
     for (std::uint32_t i = list.wordEntries; i < list.size; ++i)
-      if (!(listedAbove >> (list.token[i] - firstMark) & 1)) marks += list.Freq(i);
+      if (!(listedAbove >> (list.token[i] - firstMark) & 1)) marks += weighed(list, i);
     // The first rules counted a level's words whole; the dialogue rules, like
     // the words' coding, leave out those the levels above listed.
-    const std::uint32_t words = punctuation_ == Punctuation::kFirst ? std::uint32_t{list.info.words} : Measure(k).words;
+    const std::uint32_t words = dialogue ? Measure(k).words : std::uint32_t{list.info.words};
     const std::uint32_t total = words + marks + escape;
     const auto x = static_cast<std::uint32_t>((chance >> 16) % total);
     chance = Mix(chance);
@@ -142,7 +152,7 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
       std::uint32_t at = words;
       for (std::uint32_t i = list.wordEntries; i < list.size; ++i) {
         if (listedAbove >> (list.token[i] - firstMark) & 1) continue;
-        at += list.Freq(i);
+        at += weighed(list, i);
         if (x < at) {
           mark = list.token[i];
           break;
