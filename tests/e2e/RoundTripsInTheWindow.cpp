@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "tests/common/Desktop.h"
 
@@ -31,13 +32,14 @@ std::string LongText() {
   return text;
 }
 
-// Disguised text reads as words: letters, blanks and a little punctuation.
+// Disguised text reads as words: letters, blanks and prose's punctuation, and
+// next to nothing else (a uuencoded file is a third digits and signs).
 bool LooksLikeProse(const std::string& text) {
   size_t letters = 0, other = 0;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (std::isalpha(c)) ++letters;
-    else if (c != ' ' && c != '\n' && c != ',' && c != '.' && c != '\'') ++other;
+    else if (std::string_view(" \n,.;:!?'\"-").find(ch) == std::string_view::npos) ++other;
   }
   return letters > 20 && other * 50 < letters;
 }

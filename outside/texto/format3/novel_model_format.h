@@ -34,6 +34,9 @@ inline constexpr std::uint32_t kSlots = 12;
 // The marks, in id order from firstMark.
 enum Mark : std::uint32_t { kComma, kSemicolon, kColon, kExclamation, kQuestion, kStop, kDash, kQuote, kParagraph, kMarks };
 
+// Whether a mark ends a sentence.
+inline bool EndsSentence(std::uint32_t mark) { return mark == kStop || mark == kQuestion || mark == kExclamation; }
+
 // Per-token flags.
 inline constexpr std::uint8_t kCapitalised = 1;   // written with a capital, as a name
 inline constexpr std::uint8_t kAbbreviation = 2;  // written with a full stop after it ("Mr.")

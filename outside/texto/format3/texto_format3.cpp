@@ -25,10 +25,6 @@ constexpr std::size_t kWidth = kLineWidth - 4;
 // A line longer than this is read in pieces, cut at a blank.
 constexpr std::size_t kLongestPiece = std::size_t{1} << 20;
 
-bool EndsSentence(std::uint32_t mark) {
-  return mark == nf::kStop || mark == nf::kQuestion || mark == nf::kExclamation;
-}
-
 [[noreturn]] void Fail(RevealError::Kind kind, std::size_t line, const std::string& what) {
   throw RevealError(kind, line, line ? "line " + std::to_string(line) + ": " + what : what);
 }
@@ -160,7 +156,7 @@ struct Writer::State {
       const std::uint32_t m = *mark - model.FirstMark();
       Mark(m, place.v, text);
       place = step.After(place, *mark);
-      if (EndsSentence(m) && AllCarried()) {
+      if (nf::EndsSentence(m) && AllCarried()) {
         if (quoteOpen) unit += '"';
         PlaceUnit(text);
         text.push_back('\n');
@@ -356,7 +352,7 @@ struct Reader::State {
           break;
         }
         place = step.After(place, *mark);
-        if (carriedDone && EndsSentence(*mark - model.FirstMark())) return Finish();
+        if (carriedDone && nf::EndsSentence(*mark - model.FirstMark())) return Finish();
       }
       if (at == WordsEnd()) {
         if (!final) return Outcome::NeedMore;

@@ -16,10 +16,6 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-bool EndsSentence(std::uint32_t mark) {
-  return mark == nf::kStop || mark == nf::kQuestion || mark == nf::kExclamation;
-}
-
 // The words after which the books open a quotation past a comma ("she
 // said, "), and never close one.
 constexpr std::string_view kSpeechWords[] = {
@@ -48,12 +44,12 @@ bool NovelStep::SpeechWord(std::uint32_t token) const {
 // dialogue rules, see Punctuation.
 bool NovelStep::QuoteFits(const NovelPlace& place, std::uint32_t lastMark, std::uint64_t chance) const {
   const bool closes = place.quoteOpen;
-  const bool afterEndCommaOrDash = EndsSentence(lastMark) || lastMark == nf::kComma || lastMark == nf::kDash;
+  const bool afterEndCommaOrDash = nf::EndsSentence(lastMark) || lastMark == nf::kComma || lastMark == nf::kDash;
   const bool fits = closes ? afterEndCommaOrDash || lastMark == nf::kMarks
                            : afterEndCommaOrDash || lastMark == nf::kParagraph || lastMark == nf::kColon;
   if (!fits || punctuation_ == Punctuation::kFirst) return fits;
   if (!closes && (lastMark == nf::kQuestion || lastMark == nf::kExclamation)) return false;
-  if (!closes && lastMark == nf::kStop && (chance >> 2 & 1)) return false;
+  if (!closes && lastMark == nf::kStop && ((chance >> 2) & 1)) return false;
   if (lastMark == nf::kComma) {
     // Before the comma: a word that announces speech, or one right after it ("said he, ").
     const bool word = place.u < model_.FirstMark();
@@ -79,7 +75,7 @@ NovelPlace NovelStep::After(const NovelPlace& place, std::uint32_t token) const 
   } else {
     ++next.marksInRow;
     const std::uint32_t mark = token - model_.FirstMark();
-    if (EndsSentence(mark) || mark == nf::kParagraph) next.inSentence = 0;
+    if (nf::EndsSentence(mark) || mark == nf::kParagraph) next.inSentence = 0;
     if (mark == nf::kQuote) next.quoteOpen = !place.quoteOpen;
     if (mark == nf::kParagraph) next.quoteOpen = false;
   }
@@ -168,7 +164,7 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     // No mark twice in a row, no more than three together, paragraphs only
     // after a sentence has ended, and nothing but a word at the very start
     // or after a quotation mark that opens.
-    const bool afterEnd = EndsSentence(lastMark) || (lastMark == nf::kQuote && place.inSentence == 0);
+    const bool afterEnd = nf::EndsSentence(lastMark) || (lastMark == nf::kQuote && place.inSentence == 0);
     const bool quoteOpened = lastMark == nf::kQuote && place.quoteOpen;
     // (With the dialogue rules a new paragraph may open a quotation after any marks.)
     const bool crowded = place.marksInRow >= 3 &&
@@ -193,7 +189,7 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
   if (!mark && punctuation_ == Punctuation::kDialogue && place.index > 0 && !place.quoteOpen) {
     const bool closedAtEnd = lastMark == nf::kQuote && place.inSentence == 0;
     const auto draw = (chance >> 4) % 8;
-    if ((closedAtEnd && draw < 3) || (EndsSentence(lastMark) && draw < 1)) return model_.Mark(nf::kParagraph);
+    if ((closedAtEnd && draw < 3) || (nf::EndsSentence(lastMark) && draw < 1)) return model_.Mark(nf::kParagraph);
   }
   // Past kLongSentence words a sentence ends ever more readily, and at
   // kLongestSentence it ends wherever it stands.
