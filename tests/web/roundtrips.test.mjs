@@ -83,11 +83,13 @@ describe('Desktop-made texts reveal in the page', () => {
     loaded = session.proxy.log.length;
   });
 
-  // Texts made by texto.exe of the older formats, with the bytes they carry,
-  // and the models the page has fetched since it loaded once it revealed
-  // them: the first format's words are compiled in; format 2's model comes
-  // with the first text that needs it, once.
-  for (const [format, models] of [['format1', []], ['format2', ['english']]]) {
+  // Texts made by texto.exe, with the bytes they carry, and the models the
+  // page has fetched since it loaded once it revealed them: the first
+  // format's words are compiled in; format 2's model comes with the first
+  // text that needs it, once; the third format's, under its first rules for
+  // marks and under today's, needs the model the page loaded.
+  const formats = [['format1', []], ['format2', ['english']], ['format3', ['english']], ['format3-dialogue', ['english']]];
+  for (const [format, models] of formats) {
     const folder = path.join(fixturesDir, format);
     for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort()) {
       it(`${format}/${file}`, async () => {
