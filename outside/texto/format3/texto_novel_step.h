@@ -18,11 +18,17 @@ namespace texto {
 // The rules that place the marks. Both writer and reader must use the ones
 // a text was written with: its header says which (texto_chunks.h's flags).
 //   kFirst     as first written.
-//   kDialogue  quotation marks where the books put them: none opens after a
-//              question or exclamation mark, and half as many open after a
-//              full stop inside a paragraph; after a comma one opens only
-//              where speech was just announced ("she said, ") and closes
-//              only where it was not.
+//   kDialogue  dialogue as the books write it: no quotation opens after a
+//              question or exclamation mark, and half as many after a full
+//              stop inside a paragraph; after a comma one opens only where
+//              speech was just announced ("she said, ") and closes only
+//              where it was not; a quotation a paragraph would end closes
+//              first, and the next paragraph may open one after any marks;
+//              paragraphs end as often as the books' after a narrative
+//              sentence and after a closing quotation; questions and cries
+//              weigh more inside a quotation than outside; and a level's
+//              words count without those the levels above listed.
+//              See MarkNext.
 enum class Punctuation : std::uint8_t { kFirst, kDialogue };
 
 // Where the text stands: its last three tokens, how many tokens and words
