@@ -19,10 +19,10 @@ std::uint64_t Mix(std::uint64_t x) {
 // The words after which the books open a quotation past a comma ("she
 // said, "), and never close one.
 constexpr std::string_view kSpeechWords[] = {
-    "added",   "adding", "answered", "asked",    "began",    "called",   "continued", "cried",
-    "exclaimed", "muttered", "murmured", "observed", "rejoined", "remarked", "repeated", "replied",
-    "resumed", "returned", "said",   "say",      "saying",   "says",     "shouted",  "thought",
-    "tone",    "voice",  "whispered", "words",
+    "added",    "adding",   "answered", "asked",    "began",    "called",    "continued",
+    "cried",    "exclaimed", "muttered", "murmured", "observed", "rejoined", "remarked",
+    "repeated", "replied",  "resumed",  "returned", "said",     "say",       "saying",
+    "says",     "shouted",  "thought",  "tone",     "voice",    "whispered", "words",
 };
 
 }  // namespace
@@ -167,8 +167,7 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     const bool afterEnd = nf::EndsSentence(lastMark) || (lastMark == nf::kQuote && place.inSentence == 0);
     const bool quoteOpened = lastMark == nf::kQuote && place.quoteOpen;
     // (With the dialogue rules a new paragraph may open a quotation after any marks.)
-    const bool crowded = place.marksInRow >= 3 &&
-                         !(punctuation_ == Punctuation::kDialogue && lastMark == nf::kParagraph && m == nf::kQuote);
+    const bool crowded = place.marksInRow >= 3 && !(dialogue && lastMark == nf::kParagraph && m == nf::kQuote);
     if (m == lastMark || crowded || place.index == 0 || quoteOpened) mark.reset();
     else if (m == nf::kParagraph && !afterEnd) mark.reset();
     else if (m != nf::kQuote && m != nf::kParagraph && afterEnd) mark.reset();
@@ -177,16 +176,15 @@ std::optional<std::uint32_t> NovelStep::MarkNext(const NovelPlace& place) {
     // The books that teach the model use colons twice as often as most.
     else if (m == nf::kColon && (chance & 1)) mark.reset();
     // A quotation the paragraph would end closes first, so that what
-    // follows knows it was closed.
-    if (mark && m == nf::kParagraph && place.quoteOpen && punctuation_ == Punctuation::kDialogue &&
-        QuoteFits(place, lastMark, chance))
-      mark = model_.Mark(nf::kQuote);
+    // follows knows it was closed (a paragraph comes only after a sentence's
+    // end, where a quotation may always close).
+    if (mark && m == nf::kParagraph && place.quoteOpen && dialogue) mark = model_.Mark(nf::kQuote);
   }
   // The model learnt where paragraphs end from narrative and dialogue alike;
   // with the dialogue rules they end as often as the books' do after a
   // narrative sentence (a quarter of them) and after a quotation closed at
   // a sentence's end (three quarters).
-  if (!mark && punctuation_ == Punctuation::kDialogue && place.index > 0 && !place.quoteOpen) {
+  if (!mark && dialogue && place.index > 0 && !place.quoteOpen) {
     const bool closedAtEnd = lastMark == nf::kQuote && place.inSentence == 0;
     const auto draw = (chance >> 4) % 8;
     if ((closedAtEnd && draw < 3) || (nf::EndsSentence(lastMark) && draw < 1)) return model_.Mark(nf::kParagraph);
