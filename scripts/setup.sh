@@ -10,7 +10,7 @@ build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-
 # their own hides all but DejaVu, the fonts every machine has).
 run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
   fonts-liberation fonts-noto-core locales desktop-file-utils
-  python3-pyatspi at-spi2-core dbus-bin dbus-daemon strace)
+  python3-pyatspi at-spi2-core dbus-bin dbus-daemon strace fontconfig)
 # The prose report (bench/detectors/prose_report.py, run by hand; it installs
 # these itself when they are missing): scikit-learn and Link Grammar.
 prose_bench_packages=(python3-sklearn python3-link-grammar)
