@@ -189,7 +189,24 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b", "a\xc2\xa0" "b", "a\xe3\x80\x80" "b",
       "a\xe2\x80\xaf" "b", "a\xe2\x80\x8a" "b",
       // no-break space and soft hyphen as ISO 8859 bytes
-      "a\xa0" "b", "a\xad" "b"};
+      "a\xa0" "b", "a\xad" "b",
+      // names that pass for others: a variation selector after a name,
+      // spaces at either end or only spaces, invisible fillers and
+      // selectors, an overlay mark, a Cyrillic letter in a Latin word, a
+      // decomposed name beside its composed twin, slash look-alikes
+      "TEXTO.OUT\xef\xb8\x8f", " TEXTO.OUT", "TEXTO.OUT ", "   ", "a\xcd\x8f" "b",
+      "a\xe1\x85\x9f" "b", "a\xe3\x85\xa4" "b", "a\xe2\xa0\x80" "b", "a\xef\xbe\xa0" "b",
+      "a\xe1\xa0\x8b" "b", "a\xe1\x9e\xb4" "b", "a\xf3\xa0\x84\x80", "a\xcc\xb8" "b",
+      "T\xd0\x95XTO.OUT", "cafe\xcc\x81.txt", "a\xef\xbc\x8f" "b", "a\xe2\x88\x95" "b",
+      "a\xe2\x81\x84" "b", "a\xe2\xa7\xb8" "b",
+      // what no identifier holds: an emoji, fullwidth letters, a sign as an
+      // ISO 8859 byte
+      "\xf0\x9f\x98\x80", "\xef\xbd\x86\xef\xbd\x95.txt", "a\xa3",
+      // marks on no letter, twice the same, five stacked, in the wrong order
+      "\xcc\x81" "a", "a.\xcc\x81", "q\xcc\x81\xcc\x81", "q\xcc\x80\xcc\x82\xcc\x83\xcc\x84\xcc\x86",
+      "q\xcc\xa3\xcc\x9b",
+      // Hangul letters that compose into a syllable; digits of two systems
+      "\xe1\x84\x80\xe1\x85\xa1", "a\xd9\xa3" "3"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -227,8 +244,17 @@ TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
   } cases[] = {
       {"caf\xc3\xa9.txt", kUtf8}, {"caf\xc3\xa9.txt", kBytes},
       {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", kUtf8},
-      // a hyphen and an emoji, beside the refused ranges
-      {"a\xe2\x80\x90" "b", kUtf8}, {"\xf0\x9f\x98\x80", kUtf8},
+      // a hyphen, beside the refused ranges
+      {"a\xe2\x80\x90" "b", kUtf8},
+      // names of one script to a word, a Latin extension after them
+      {"notes 2024.txt", kUtf8}, {"na\xc3\xafve r\xc3\xa9sum\xc3\xa9.txt", kUtf8},
+      {"\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac.txt", kUtf8},
+      {"\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82_final 2024.txt", kUtf8},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab" "ABC.txt", kUtf8},
+      {"\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4.txt", kUtf8},
+      {"\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80.txt", kUtf8},
+      // a mark on a letter that has no composed form with it
+      {"q\xcc\x81", kUtf8},
       // a Latin-1 letter where names are bytes
       {"caf\xe9", kBytes},
   };
@@ -257,6 +283,10 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       {"a\xe2\x80\xa8" "b", "holds a line or paragraph separator"},
       {"a\xc2\xa0" "b", "holds a space other than the plain space"},
       {"caf\xe9", "is not valid UTF-8"},
+      {"T\xd0\x95XTO.txt", "mixes letters of different scripts in one word"},
+      {"a\xe3\x85\xa4.txt", "holds an invisible character"},
+      {"cafe\xcc\x81.txt", "is not in Unicode's composed form (NFC)"},
+      {" a.txt", "begins or ends with a space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
