@@ -334,16 +334,17 @@ TEST_F(UuTools, MessagesNameTheRealOutputCutShort) {
 TEST_F(UuTools, AReplacedOutputKeepsItsPermissions) {
   Write(work / "Z.txt", "Cat");
   ASSERT_EQ(Run("uuencode.com", {"Z.txt"}).status, 0);
-  for (mode_t mode : {0600u, 0640u, 0444u}) {
+  // A decoded file takes the old one's permissions without execute bits: its
+  // new content came from elsewhere.
+  for (mode_t mode : {0600u, 0640u, 0444u, 0755u, 0700u}) {
     SCOPED_TRACE(mode);
     for (const char* output : {"Z.UUE", "Z.txt"}) {
       ASSERT_EQ(::chmod((work / output).c_str(), mode), 0);
-      const char* tool = output == std::string("Z.UUE") ? "uuencode.com" : "uudecode.com";
-      const char* input = output == std::string("Z.UUE") ? "Z.txt" : "Z.UUE";
-      ASSERT_EQ(Run(tool, {"-o", input}).status, 0);
+      const bool decoded = output == std::string("Z.txt");
+      ASSERT_EQ(Run(decoded ? "uudecode.com" : "uuencode.com", {"-o", decoded ? "Z.UUE" : "Z.txt"}).status, 0);
       struct stat info {};
       ASSERT_EQ(::stat((work / output).c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, mode) << output;
+      EXPECT_EQ(info.st_mode & 07777, decoded ? mode & 0666 : mode) << output;
     }
   }
 }
@@ -365,13 +366,25 @@ TEST_F(UuTools, DecoderNeverWritesThroughOrReplacesALink) {
             "uudecode.com: will not replace: Z.txt: not a regular file\n");
 }
 
-TEST_F(UuTools, DecodedFileIsNeverExecutableOrSetId) {
-  Write(work / "Z.UUE", "begin 4777 run.sh\n#0V%T\n`\nend\n");
-  ASSERT_EQ(Run("uudecode.com", {"Z.UUE"}).status, 0);
-  struct stat info {};
-  ASSERT_EQ(::lstat((work / "run.sh").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07111, 0u);
-  EXPECT_EQ(info.st_mode & 0600, 0600u);
+// The begin line's mode, less the umask, without execute or set-id bits; a
+// mode that leaves the user unable to read the file gives the plain one.
+TEST_F(UuTools, DecodedFileIsNeverExecutableOrSetIdAndAlwaysReadable) {
+  const mode_t umask = ::umask(022);
+  struct Case {
+    const char* mode;
+    mode_t expected;
+  } cases[] = {{"4777", 0644}, {"755", 0644}, {"700", 0600}, {"644", 0644}, {"444", 0444},
+               {"0", 0644},    {"000", 0644}, {"200", 0644}, {"044", 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Write(work / "Z.UUE", "begin "s + c.mode + " run.sh\n#0V%T\n`\nend\n");
+    ASSERT_EQ(Run("uudecode.com", {"Z.UUE"}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat((work / "run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+    fs::remove(work / "run.sh");
+  }
+  ::umask(umask);
 }
 
 TEST_F(UuTools, MalformedFilesFailNamingTheLineAndWriteNothing) {
