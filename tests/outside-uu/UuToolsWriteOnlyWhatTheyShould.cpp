@@ -456,15 +456,27 @@ TEST_F(UuTools, ReportMissingInputInOneLine) {
   EXPECT_TRUE(Tree().size() == 1u);
 }
 
-TEST_F(UuTools, WrongCallsPrintTheUsageAndHelpSucceeds) {
-  const std::vector<std::vector<std::string>> wrongCalls = {{}, {"-o"}, {"-x", "f"}, {"a", "b"}, {"-o", "a", "b"}};
+TEST_F(UuTools, WrongCallsSayWhatIsWrongBeforeTheUsageAndHelpSucceeds) {
+  struct WrongCall {
+    std::vector<std::string> args;
+    const char* said;
+  } wrongCalls[] = {
+      {{}, "no FILE given"},
+      {{"-o"}, "no FILE given"},
+      {{"-x", "f"}, "-x: unknown option"},
+      {{"f", "-x"}, "-x: unknown option"},
+      {{"a", "b"}, "b: a second FILE; the tool takes one"},
+      {{"-o", "a", "b"}, "b: a second FILE; the tool takes one"},
+      {{"a", "--", "-b"}, "-b: a second FILE; the tool takes one"},
+      {{""}, "an empty argument"},
+  };
   for (const char* tool : {"uuencode.com", "uudecode.com"}) {
     SCOPED_TRACE(tool);
     const std::string usage = "usage: "s + tool + " [-o] FILE\n";
-    for (const auto& args : wrongCalls) {
-      Outcome outcome = Run(tool, args);
+    for (const WrongCall& call : wrongCalls) {
+      Outcome outcome = Run(tool, call.args);
       EXPECT_EQ(outcome.status, 2);
-      EXPECT_EQ(outcome.err, usage);
+      EXPECT_EQ(outcome.err, tool + ": "s + call.said + "\n" + usage);
     }
     Outcome help = Run(tool, {"--help"});
     EXPECT_EQ(help.status, 0);
