@@ -204,7 +204,7 @@ void OutputFile::Write(std::string_view data) {
 
 void OutputFile::Publish() {
   CheckWhatStandsThere();
-  if (keptMode_ && ::fchmod(file_.Get(), *keptMode_) != 0)
+  if (keptMode_ && ::fchmod(file_.Get(), *keptMode_ & (neverExecutable_ ? 0666 : 0777)) != 0)
     throw Failure("cannot replace", path_, Reason(errno));
   // On disk before it has a name: after a crash the name stands for the whole
   // content or for what was there before.

@@ -55,6 +55,10 @@ public:
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // A file this one replaces keeps its permission bits without its execute
+  // bits: for content that came from elsewhere and must not run.
+  void NeverExecutable() { neverExecutable_ = true; }
+
   // Appends `data`. Throws Failure("cannot write", path, reason).
   void Write(std::string_view data);
 
@@ -80,6 +84,7 @@ private:
   base::UniqueFd folder_;
   base::UniqueFd file_;
   std::optional<mode_t> keptMode_;  // the permission bits of the file replaced
+  bool neverExecutable_ = false;
   std::string temporary_;           // the named temporary, if there is one
   std::optional<RemoveOnSignal> removeOnSignal_;
   off_t written_ = 0;      // bytes written so far

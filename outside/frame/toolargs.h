@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <variant>
+
+#include "toolio.h"
 
 namespace toolio {
 
@@ -12,8 +15,14 @@ struct UuArguments {
   std::string file;
 };
 
-// Empty when the call is wrong; the tool then prints its usage and fails.
-inline std::optional<UuArguments> ParseUuArguments(int argc, char** argv) {
+// A wrong call: what the tool says is wrong before it prints its usage.
+struct WrongCall {
+  std::string what;  // the argument at fault, as given; empty when one is missing
+  std::string why;
+};
+
+// The arguments, or what is wrong with them.
+inline std::variant<UuArguments, WrongCall> ParseUuArguments(int argc, char** argv) {
   UuArguments args;
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
@@ -25,16 +34,30 @@ inline std::optional<UuArguments> ParseUuArguments(int argc, char** argv) {
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-      return std::nullopt;
-    } else if (args.file.empty() && !arg.empty()) {
+      return WrongCall{arg, "unknown option"};
+    } else if (arg.empty()) {
+      return WrongCall{"", "an empty argument"};
+    } else if (args.file.empty()) {
       args.file = arg;
     } else {
-      return std::nullopt;
+      return WrongCall{arg, "a second FILE; the tool takes one"};
     }
   }
   if (args.help) return args;
-  if (args.file.empty()) return std::nullopt;
+  if (args.file.empty()) return WrongCall{"", "no FILE given"};
   return args;
+}
+
+// The arguments for ToolMain: for a wrong call, says on standard error what
+// is wrong ("tool: what: why") and gives none, so that the usage follows.
+template <typename Arguments>
+std::optional<Arguments> SayWhatIsWrong(const char* tool,
+                                        const std::variant<Arguments, WrongCall>& parsed) {
+  if (const auto* wrong = std::get_if<WrongCall>(&parsed)) {
+    PrintError(tool, "", wrong->what, wrong->why);
+    return std::nullopt;
+  }
+  return std::get<Arguments>(parsed);
 }
 
 }  // namespace toolio

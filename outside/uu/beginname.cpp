@@ -1,9 +1,12 @@
 #include "beginname.h"
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 #include <string>
 
@@ -91,6 +94,166 @@ const char* WhyNotInName(Character c, unsigned char byte, NameEncoding encoding)
   return nullptr;
 }
 
+// The letters, marks and digits beyond ASCII a name may hold, from Unicode's
+// own data (make_name_characters.py says which and why).
+constexpr std::uint8_t kLetter = 1, kMark = 2, kNonspacing = 4, kDigit = 8, kMayCompose = 16;
+struct NameCharacters {
+  char32_t first, last;
+  std::uint8_t kind;            // the k* bits above
+  std::uint8_t scripts;         // an index into kScriptSets
+  std::uint8_t combiningClass;  // canonical, as normalization orders marks
+};
+struct ComposingPair {
+  char32_t first, second;
+  friend bool operator<(const ComposingPair& a, const ComposingPair& b) {
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  }
+};
+struct CodeRange {
+  char32_t first, last;
+};
+
+#include "namecharacters.inc"
+
+const NameCharacters* Lookup(long point) {
+  const auto* end = std::end(kNameCharacters);
+  const auto* found = std::upper_bound(std::begin(kNameCharacters), end, point,
+                                       [](long p, const NameCharacters& r) { return p < r.first; });
+  if (found == std::begin(kNameCharacters) || point > (--found)->last) return nullptr;
+  return found;
+}
+
+bool IsInvisible(long point) {
+  return std::any_of(std::begin(kInvisible), std::end(kInvisible),
+                     [&](const CodeRange& r) { return point >= r.first && point <= r.last; });
+}
+
+// Hangul syllables compose from their letters by rule rather than by table.
+bool HangulComposes(long first, long second) {
+  constexpr long kSyllables = 0xac00, kSyllableCount = 11172, kTrailing = 28;
+  if (first >= 0x1100 && first <= 0x1112) return second >= 0x1161 && second <= 0x1175;
+  return first >= kSyllables && first < kSyllables + kSyllableCount &&
+         (first - kSyllables) % kTrailing == 0 && second >= 0x11a8 && second <= 0x11c2;
+}
+
+bool Composes(long first, long second) {
+  const ComposingPair pair{static_cast<char32_t>(first), static_cast<char32_t>(second)};
+  return HangulComposes(first, second) ||
+         std::binary_search(std::begin(kComposingPairs), std::end(kComposingPairs), pair);
+}
+
+long DigitZero(long point) {
+  if (point >= '0' && point <= '9') return '0';
+  return *(std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), point) - 1);
+}
+
+constexpr std::uint64_t kAnyScript = ~std::uint64_t{0};
+// Besides names of one script, those of the writing systems that mix scripts,
+// Latin letters included.
+constexpr std::uint64_t kMixedSystems[] = {kScriptLatn | kScriptJpan, kScriptLatn | kScriptKore,
+                                           kScriptLatn | kScriptHanb};
+
+// Reads a name character by character and judges it as a whole: what each
+// character is, how the marks sit on their letters, whether the name is in
+// NFC, the scripts of its words and its digits.
+class NameReader {
+public:
+  const char* Add(long point) {
+    const NameCharacters* known = nullptr;
+    if (point >= 0x80) {
+      known = Lookup(point);
+      if (known == nullptr)
+        return IsInvisible(point) ? "holds an invisible character"
+                                  : "holds a character that is not a letter, digit or mark of a script in use";
+    }
+    const std::uint8_t kind = known ? known->kind : IsAsciiLetter(point) ? kLetter : std::uint8_t{0};
+    const std::uint8_t combining = known ? known->combiningClass : 0;
+    if (const char* why = Marks(point, kind)) return why;
+    if (const char* why = Normalized(point, kind, combining)) return why;
+    if ((kind & kDigit) || (point >= '0' && point <= '9')) {
+      const long zero = DigitZero(point);
+      if (digitZero_ >= 0 && zero != digitZero_) return "mixes digits of different number systems";
+      digitZero_ = zero;
+    }
+    previousKind_ = kind;
+    previous_ = point;
+    if (point < 0x80 && !IsAsciiLetter(point) && !(point >= '0' && point <= '9')) return EndWord();
+    const std::uint64_t scripts = known ? kScriptSets[known->scripts] : IsAsciiLetter(point) ? kScriptLatn : kAnyScript;
+    wordScripts_ &= scripts;
+    for (std::size_t i = 0; i < std::size(kMixedSystems); ++i)
+      if ((scripts & kMixedSystems[i]) == 0) inSystem_[i] = false;
+    return nullptr;
+  }
+
+  const char* Finish() { return EndWord(); }
+
+private:
+  // The scripts are judged a word at a time, between spaces and punctuation:
+  // "Отчёт.txt" is two words and a plain name, "TЕXTO" with a Cyrillic "Е"
+  // a word that passes for another.
+  const char* EndWord() {
+    bool plain = wordScripts_ != 0;
+    for (bool& in : inSystem_) {
+      plain = plain || in;
+      in = true;
+    }
+    wordScripts_ = kAnyScript;
+    return plain ? nullptr : "mixes letters of different scripts in one word";
+  }
+
+  static bool IsAsciiLetter(long point) {
+    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z');
+  }
+
+  // A mark sits on a letter, at most four on one, never the same one twice
+  // running.
+  const char* Marks(long point, std::uint8_t kind) {
+    if (!(kind & kMark)) {
+      nonspacingRun_ = 0;
+      return nullptr;
+    }
+    if (!(previousKind_ & (kLetter | kMark))) return "holds a combining mark that is not on a letter";
+    if (kind & kNonspacing) {
+      if (nonspacingRun_ > 0 && point == previous_) return "holds the same mark twice on one letter";
+      if (++nonspacingRun_ > 4) return "stacks more than four marks on one letter";
+    }
+    return nullptr;
+  }
+
+  // NFC: marks in canonical order, and none that would compose with the
+  // letter before it, unless another mark of its class stands between.
+  const char* Normalized(long point, std::uint8_t kind, std::uint8_t combining) {
+    constexpr const char* kNotNfc = "is not in Unicode's composed form (NFC)";
+    if (combining != 0 && combining < previousCombining_) return kNotNfc;
+    if (kind & kMayCompose) {
+      const bool blocked = combining == 0 ? !starterJustBefore_ : highestSinceStarter_ >= combining;
+      if (haveStarter_ && !blocked && Composes(starter_, point)) return kNotNfc;
+    }
+    previousCombining_ = combining;
+    if (combining == 0) {
+      starter_ = point;
+      haveStarter_ = true;
+      highestSinceStarter_ = 0;
+    } else {
+      highestSinceStarter_ = std::max(highestSinceStarter_, combining);
+    }
+    starterJustBefore_ = combining == 0;
+    return nullptr;
+  }
+
+  std::uint8_t previousKind_ = 0;
+  long previous_ = -1;  // the character before
+  int nonspacingRun_ = 0;
+  std::uint8_t previousCombining_ = 0;
+  long starter_ = 0;
+  bool haveStarter_ = false;
+  bool starterJustBefore_ = false;
+  std::uint8_t highestSinceStarter_ = 0;
+  long digitZero_ = -1;
+  std::uint64_t wordScripts_ = kAnyScript;  // those all letters of the word so far share
+  bool inSystem_[std::size(kMixedSystems)] = {true, true, true};
+};
+
 // The codeset a locale's name gives, as in "en_GB.UTF-8@euro".
 bool NamesUtf8(const char* locale) {
   const char* dot = std::strchr(locale, '.');
@@ -124,33 +287,30 @@ NameEncoding UsersNameEncoding() {
 const char* WhyNotPlainName(std::string_view name, NameEncoding encoding) {
   if (name.empty()) return "is empty";
   if (name == "." || name == "..") return "is not a file name";
+  if (name.front() == ' ' || name.back() == ' ') return "begins or ends with a space";
+  NameReader reader;
   for (std::size_t pos = 0; pos < name.size();) {
     const Character c = NextCharacter(name, pos);
-    if (const char* why = WhyNotInName(c, static_cast<unsigned char>(name[pos]), encoding)) return why;
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (const char* why = WhyNotInName(c, byte, encoding)) return why;
+    if (const char* why = reader.Add(StrayByteAsLatin1(c, byte))) return why;
     pos += c.length;
   }
-  return nullptr;
+  return reader.Finish();
 }
 
 std::string Printable(std::string_view name) {
   static const char kHex[] = "0123456789abcdef";
   std::string shown;
-  for (std::size_t pos = 0; pos < name.size();) {
-    const Character c = NextCharacter(name, pos);
-    const bool escape =
-        c.point < 0 || c.point == '"' || c.point == '\\' ||
-        (c.point != '/' && WhyNotInName(c, static_cast<unsigned char>(name[pos]), NameEncoding::Bytes));
-    for (std::size_t i = 0; i < c.length; ++i) {
-      const auto byte = static_cast<unsigned char>(name[pos + i]);
-      if (escape) {
-        shown += "\\x";
-        shown += kHex[byte >> 4];
-        shown += kHex[byte & 15];
-      } else {
-        shown += static_cast<char>(byte);
-      }
+  for (const char ch : name) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += ch;
     }
-    pos += c.length;
   }
   return "\"" + toolio::Shortened(shown) + "\"";
 }

@@ -40,16 +40,24 @@ toolio::Failure Malformed(const toolio::UuArguments& args, const uu::DecodeError
   return toolio::Failure("", args.file, reason);
 }
 
+// The permission bits a new output gets from the begin line's mode, less the
+// umask: never executable or set-id, whatever the line says. A mode that
+// leaves the user unable to read the file (0, 200) gives the plain mode of a
+// new file instead, as if the line had said 666.
+mode_t OutputMode(unsigned beginMode) {
+  const auto mode = static_cast<mode_t>(beginMode & 0666);
+  return (mode & 0400) != 0 ? mode : 0666;
+}
+
 // Opens the output once the begin line is read: its name is checked first.
 void OpenOutput(const toolio::UuArguments& args, const uu::Decoder& decoder,
                 std::optional<toolio::OutputFile>& output) {
   if (const char* why = uu::WhyNotPlainName(decoder.name(), uu::UsersNameEncoding()))
     throw toolio::Failure("refusing the name on the begin line", args.file,
                           uu::Printable(decoder.name()) + " " + why);
-  // Whatever the begin line says, the file is never executable or set-id.
-  const auto mode = static_cast<mode_t>(decoder.mode() & 0666);
   output.emplace(decoder.name(), args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse,
-                 mode);
+                 OutputMode(decoder.mode()));
+  output->NeverExecutable();
 }
 
 // The text goes through one fixed buffer: what a step leaves unread (the
@@ -93,7 +101,8 @@ void Run(const toolio::UuArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return toolio::ToolMain(kTool, kUsage, kHelp, toolio::ParseUuArguments(argc, argv), Run,
+  return toolio::ToolMain(kTool, kUsage, kHelp,
+                          toolio::SayWhatIsWrong(kTool, toolio::ParseUuArguments(argc, argv)), Run,
                           [](const toolio::UuArguments& args) {
                             return std::pair<std::string, std::string>("cannot decode", args.file);
                           });

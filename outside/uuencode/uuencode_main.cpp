@@ -76,7 +76,8 @@ void Run(const toolio::UuArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return toolio::ToolMain(kTool, kUsage, kHelp, toolio::ParseUuArguments(argc, argv), Run,
+  return toolio::ToolMain(kTool, kUsage, kHelp,
+                          toolio::SayWhatIsWrong(kTool, toolio::ParseUuArguments(argc, argv)), Run,
                           [](const toolio::UuArguments& args) {
                             return std::pair<std::string, std::string>("cannot encode", args.file);
                           });

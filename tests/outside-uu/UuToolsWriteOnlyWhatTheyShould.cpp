@@ -189,7 +189,24 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b", "a\xc2\xa0" "b", "a\xe3\x80\x80" "b",
       "a\xe2\x80\xaf" "b", "a\xe2\x80\x8a" "b",
       // no-break space and soft hyphen as ISO 8859 bytes
-      "a\xa0" "b", "a\xad" "b"};
+      "a\xa0" "b", "a\xad" "b",
+      // names that pass for others: a variation selector after a name,
+      // spaces at either end or only spaces, invisible fillers and
+      // selectors, an overlay mark, a Cyrillic letter in a Latin word, a
+      // decomposed name beside its composed twin, slash look-alikes
+      "TEXTO.OUT\xef\xb8\x8f", " TEXTO.OUT", "TEXTO.OUT ", "   ", "a\xcd\x8f" "b",
+      "a\xe1\x85\x9f" "b", "a\xe3\x85\xa4" "b", "a\xe2\xa0\x80" "b", "a\xef\xbe\xa0" "b",
+      "a\xe1\xa0\x8b" "b", "a\xe1\x9e\xb4" "b", "a\xf3\xa0\x84\x80", "a\xcc\xb8" "b",
+      "T\xd0\x95XTO.OUT", "cafe\xcc\x81.txt", "a\xef\xbc\x8f" "b", "a\xe2\x88\x95" "b",
+      "a\xe2\x81\x84" "b", "a\xe2\xa7\xb8" "b",
+      // what no identifier holds: an emoji, fullwidth letters, a sign as an
+      // ISO 8859 byte
+      "\xf0\x9f\x98\x80", "\xef\xbd\x86\xef\xbd\x95.txt", "a\xa3",
+      // marks on no letter, twice the same, five stacked, in the wrong order
+      "\xcc\x81" "a", "a.\xcc\x81", "q\xcc\x81\xcc\x81", "q\xcc\x80\xcc\x82\xcc\x83\xcc\x84\xcc\x86",
+      "q\xcc\xa3\xcc\x9b",
+      // Hangul letters that compose into a syllable; digits of two systems
+      "\xe1\x84\x80\xe1\x85\xa1", "a\xd9\xa3" "3"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -227,8 +244,17 @@ TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
   } cases[] = {
       {"caf\xc3\xa9.txt", kUtf8}, {"caf\xc3\xa9.txt", kBytes},
       {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", kUtf8},
-      // a hyphen and an emoji, beside the refused ranges
-      {"a\xe2\x80\x90" "b", kUtf8}, {"\xf0\x9f\x98\x80", kUtf8},
+      // a hyphen, beside the refused ranges
+      {"a\xe2\x80\x90" "b", kUtf8},
+      // names of one script to a word, a Latin extension after them
+      {"notes 2024.txt", kUtf8}, {"na\xc3\xafve r\xc3\xa9sum\xc3\xa9.txt", kUtf8},
+      {"\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac.txt", kUtf8},
+      {"\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82_final 2024.txt", kUtf8},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab" "ABC.txt", kUtf8},
+      {"\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4.txt", kUtf8},
+      {"\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80.txt", kUtf8},
+      // a mark on a letter that has no composed form with it
+      {"q\xcc\x81", kUtf8},
       // a Latin-1 letter where names are bytes
       {"caf\xe9", kBytes},
   };
@@ -257,6 +283,10 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       {"a\xe2\x80\xa8" "b", "holds a line or paragraph separator"},
       {"a\xc2\xa0" "b", "holds a space other than the plain space"},
       {"caf\xe9", "is not valid UTF-8"},
+      {"T\xd0\x95XTO.txt", "mixes letters of different scripts in one word"},
+      {"a\xe3\x85\xa4.txt", "holds an invisible character"},
+      {"cafe\xcc\x81.txt", "is not in Unicode's composed form (NFC)"},
+      {" a.txt", "begins or ends with a space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -304,16 +334,17 @@ TEST_F(UuTools, MessagesNameTheRealOutputCutShort) {
 TEST_F(UuTools, AReplacedOutputKeepsItsPermissions) {
   Write(work / "Z.txt", "Cat");
   ASSERT_EQ(Run("uuencode.com", {"Z.txt"}).status, 0);
-  for (mode_t mode : {0600u, 0640u, 0444u}) {
+  // A decoded file takes the old one's permissions without execute bits: its
+  // new content came from elsewhere.
+  for (mode_t mode : {0600u, 0640u, 0444u, 0755u, 0700u}) {
     SCOPED_TRACE(mode);
     for (const char* output : {"Z.UUE", "Z.txt"}) {
       ASSERT_EQ(::chmod((work / output).c_str(), mode), 0);
-      const char* tool = output == std::string("Z.UUE") ? "uuencode.com" : "uudecode.com";
-      const char* input = output == std::string("Z.UUE") ? "Z.txt" : "Z.UUE";
-      ASSERT_EQ(Run(tool, {"-o", input}).status, 0);
+      const bool decoded = output == std::string("Z.txt");
+      ASSERT_EQ(Run(decoded ? "uudecode.com" : "uuencode.com", {"-o", decoded ? "Z.UUE" : "Z.txt"}).status, 0);
       struct stat info {};
       ASSERT_EQ(::stat((work / output).c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, mode) << output;
+      EXPECT_EQ(info.st_mode & 07777, decoded ? mode & 0666 : mode) << output;
     }
   }
 }
@@ -335,13 +366,25 @@ TEST_F(UuTools, DecoderNeverWritesThroughOrReplacesALink) {
             "uudecode.com: will not replace: Z.txt: not a regular file\n");
 }
 
-TEST_F(UuTools, DecodedFileIsNeverExecutableOrSetId) {
-  Write(work / "Z.UUE", "begin 4777 run.sh\n#0V%T\n`\nend\n");
-  ASSERT_EQ(Run("uudecode.com", {"Z.UUE"}).status, 0);
-  struct stat info {};
-  ASSERT_EQ(::lstat((work / "run.sh").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07111, 0u);
-  EXPECT_EQ(info.st_mode & 0600, 0600u);
+// The begin line's mode, less the umask, without execute or set-id bits; a
+// mode that leaves the user unable to read the file gives the plain one.
+TEST_F(UuTools, DecodedFileIsNeverExecutableOrSetIdAndAlwaysReadable) {
+  const mode_t umask = ::umask(022);
+  struct Case {
+    const char* mode;
+    mode_t expected;
+  } cases[] = {{"4777", 0644}, {"755", 0644}, {"700", 0600}, {"644", 0644}, {"444", 0444},
+               {"0", 0644},    {"000", 0644}, {"200", 0644}, {"044", 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Write(work / "Z.UUE", "begin "s + c.mode + " run.sh\n#0V%T\n`\nend\n");
+    ASSERT_EQ(Run("uudecode.com", {"Z.UUE"}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat((work / "run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+    fs::remove(work / "run.sh");
+  }
+  ::umask(umask);
 }
 
 TEST_F(UuTools, MalformedFilesFailNamingTheLineAndWriteNothing) {
@@ -413,15 +456,27 @@ TEST_F(UuTools, ReportMissingInputInOneLine) {
   EXPECT_TRUE(Tree().size() == 1u);
 }
 
-TEST_F(UuTools, WrongCallsPrintTheUsageAndHelpSucceeds) {
-  const std::vector<std::vector<std::string>> wrongCalls = {{}, {"-o"}, {"-x", "f"}, {"a", "b"}, {"-o", "a", "b"}};
+TEST_F(UuTools, WrongCallsSayWhatIsWrongBeforeTheUsageAndHelpSucceeds) {
+  struct WrongCall {
+    std::vector<std::string> args;
+    const char* said;
+  } wrongCalls[] = {
+      {{}, "no FILE given"},
+      {{"-o"}, "no FILE given"},
+      {{"-x", "f"}, "-x: unknown option"},
+      {{"f", "-x"}, "-x: unknown option"},
+      {{"a", "b"}, "b: a second FILE; the tool takes one"},
+      {{"-o", "a", "b"}, "b: a second FILE; the tool takes one"},
+      {{"a", "--", "-b"}, "-b: a second FILE; the tool takes one"},
+      {{""}, "an empty argument"},
+  };
   for (const char* tool : {"uuencode.com", "uudecode.com"}) {
     SCOPED_TRACE(tool);
     const std::string usage = "usage: "s + tool + " [-o] FILE\n";
-    for (const auto& args : wrongCalls) {
-      Outcome outcome = Run(tool, args);
+    for (const WrongCall& call : wrongCalls) {
+      Outcome outcome = Run(tool, call.args);
       EXPECT_EQ(outcome.status, 2);
-      EXPECT_EQ(outcome.err, usage);
+      EXPECT_EQ(outcome.err, tool + ": "s + call.said + "\n" + usage);
     }
     Outcome help = Run(tool, {"--help"});
     EXPECT_EQ(help.status, 0);
