@@ -4,10 +4,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <string>
+#if !defined(_WIN32)
+#include <langinfo.h>
+#endif
 
 #include "toolio.h"
+#include "windowsnames.h"
 
 namespace uu {
 
@@ -92,7 +95,7 @@ const char* WhyNotInName(Character c, unsigned char byte, NameEncoding encoding)
 }
 
 // The codeset a locale's name gives, as in "en_GB.UTF-8@euro".
-bool NamesUtf8(const char* locale) {
+[[maybe_unused]] bool NamesUtf8(const char* locale) {
   const char* dot = std::strchr(locale, '.');
   if (dot == nullptr) return false;
   std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
@@ -103,6 +106,9 @@ bool NamesUtf8(const char* locale) {
 }  // namespace
 
 NameEncoding UsersNameEncoding() {
+#if defined(_WIN32)
+  return NameEncoding::Utf8;  // the tools take every name as UTF-8 there
+#else
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string kept = current ? current : "C";
   bool utf8 = false;
@@ -119,6 +125,7 @@ NameEncoding UsersNameEncoding() {
   }
   std::setlocale(LC_CTYPE, kept.c_str());
   return utf8 ? NameEncoding::Utf8 : NameEncoding::Bytes;
+#endif
 }
 
 const char* WhyNotPlainName(std::string_view name, NameEncoding encoding) {
@@ -129,7 +136,7 @@ const char* WhyNotPlainName(std::string_view name, NameEncoding encoding) {
     if (const char* why = WhyNotInName(c, static_cast<unsigned char>(name[pos]), encoding)) return why;
     pos += c.length;
   }
-  return nullptr;
+  return WhyNotWindowsName(name);
 }
 
 std::string Printable(std::string_view name) {

@@ -189,7 +189,12 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b", "a\xc2\xa0" "b", "a\xe3\x80\x80" "b",
       "a\xe2\x80\xaf" "b", "a\xe2\x80\x8a" "b",
       // no-break space and soft hyphen as ISO 8859 bytes
-      "a\xa0" "b", "a\xad" "b"};
+      "a\xa0" "b", "a\xad" "b",
+      // what Windows reads as a device, a drive, a stream or a path, or
+      // shortens: refused everywhere, since texts travel between systems
+      "CON", "con.txt", "nul .txt", "Aux.dat", "PRN", "Com1.log", "LPT9", "lpt0", "COM\xb2", "CONIN$",
+      "conout$.txt", "a.", "a ", "a. .", "a:b", "C:x",
+      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -231,6 +236,8 @@ TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
       {"a\xe2\x80\x90" "b", kUtf8}, {"\xf0\x9f\x98\x80", kUtf8},
       // a Latin-1 letter where names are bytes
       {"caf\xe9", kBytes},
+      // near the names Windows keeps for devices, but not one
+      {"COM10.txt", kUtf8}, {"CONSOLE", kBytes}, {"nul-notes.txt", kUtf8}, {"LPT\xc2\xb9x", kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.locale);
@@ -257,6 +264,10 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       {"a\xe2\x80\xa8" "b", "holds a line or paragraph separator"},
       {"a\xc2\xa0" "b", "holds a space other than the plain space"},
       {"caf\xe9", "is not valid UTF-8"},
+      {"NUL.txt", "is a device on Windows"},
+      {"COM\xc2\xb9", "is a device on Windows"},
+      {"lpt\xc2\xb3.txt", "is a device on Windows"},
+      {"a:b", "holds a \":\", a drive or a stream on Windows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
