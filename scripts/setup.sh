@@ -205,17 +205,19 @@ ensure_windows_packages() { ensure_packages "${windows_packages[@]}"; }
 # build_windows: the three tools for 64-bit Windows, cross-built in
 # build-windows/ with Brotli from Debian's source as the page has it, then
 # copied into out/windows.
+# Every step is checked by hand: a caller's "if" turns "set -e" off, and a
+# Brotli source that failed to download must not leave an older one in use.
 build_windows() {
-  local brotli_version
-  brotli_version=$(fetch_brotli_source "$root/build-windows")
+  local brotli_version tool
+  brotli_version=$(fetch_brotli_source "$root/build-windows") || return 1
   echo "The Windows tools' Brotli: Debian's brotli $brotli_version source"
   cmake -S "$root" -B "$root/build-windows/tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" >/dev/null
-  cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com
-  mkdir -p "$root/out/windows"
-  local tool
+    -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" >/dev/null || return 1
+  cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com ||
+    return 1
+  mkdir -p "$root/out/windows" || return 1
   for tool in texto.exe uuencode.com uudecode.com; do
-    cp "$root/build-windows/tools/bin/$tool" "$root/out/windows/$tool"
+    cp "$root/build-windows/tools/bin/$tool" "$root/out/windows/$tool" || return 1
   done
 }
 
