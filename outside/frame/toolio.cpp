@@ -51,9 +51,7 @@ std::string Shortened(std::string_view text) {
 
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,
                 std::string_view reason) {
-  std::string line = JoinParts({tool, action, Shortened(file), reason}) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrorLine(JoinParts({tool, action, Shortened(file), reason}) + "\n");
 }
 
 void PrintError(std::string_view tool, const Failure& failure) {
@@ -104,6 +102,11 @@ void WriteFileAtomically(const std::string& path, std::string_view data, Existin
 #if !defined(_WIN32)
 
 void StartTool(int&, char**&) {}
+
+void WriteErrorLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 base::UniqueFd OpenToRead(const std::string& path) {
   base::UniqueFd fd(base::RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));

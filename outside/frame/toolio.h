@@ -51,6 +51,10 @@ private:
 // huge name cannot bury the message. Never cuts a UTF-8 character in two.
 std::string Shortened(std::string_view text);
 
+// Writes `line`, UTF-8, to standard error as it stands; on Windows a console
+// is given it in UTF-16, so that any name in it shows as it should.
+void WriteErrorLine(std::string_view line);
+
 // "tool: action: file: reason" on standard error, empty parts left out, the
 // file's name shortened.
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,

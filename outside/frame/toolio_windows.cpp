@@ -7,6 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -80,6 +81,26 @@ void StartTool(int& argc, char**& argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void WriteErrorLine(std::string_view line) {
+  std::fflush(stderr);
+  const HANDLE console = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (console != INVALID_HANDLE_VALUE && console != nullptr && ::GetConsoleMode(console, &mode)) {
+    std::wstring wide = WideFromUtf8(line).value_or(std::wstring());
+    // A line that is not UTF-8 (a name's stray bytes) goes as bytes.
+    if (!wide.empty() || line.empty()) {
+      for (std::size_t i = 0; i < wide.size(); i += 1 << 14) {
+        const auto count = static_cast<DWORD>(std::min<std::size_t>(wide.size() - i, 1 << 14));
+        DWORD written = 0;
+        ::WriteConsoleW(console, wide.data() + i, count, &written, nullptr);
+      }
+      return;
+    }
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 base::UniqueFd OpenToRead(const std::string& path) {
