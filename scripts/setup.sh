@@ -195,3 +195,49 @@ run_web_tests() {
   [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
   echo "$passed $failed"
 }
+
+# Windows (scripts/windows, and the Wine stage of scripts/test): Debian's
+# MinGW-w64 cross-compiler, Wine to run what it makes, zip to package it;
+# libbrotli-dev as the page has it (see fetch_brotli_source).
+windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip libbrotli-dev cmake ninja-build dpkg-dev)
+
+ensure_windows_packages() { ensure_packages "${windows_packages[@]}"; }
+
+# build_windows: the three tools for 64-bit Windows, cross-built in
+# build-windows/ with Brotli from Debian's source as the page has it, then
+# copied into out/windows.
+# Every step is checked by hand: a caller's "if" turns "set -e" off, and a
+# Brotli source that failed to download must not leave an older one in use.
+build_windows() {
+  local brotli_version tool
+  brotli_version=$(fetch_brotli_source "$root/build-windows") || return 1
+  echo "The Windows tools' Brotli: Debian's brotli $brotli_version source"
+  cmake -S "$root" -B "$root/build-windows/tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" >/dev/null || return 1
+  cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com ||
+    return 1
+  mkdir -p "$root/out/windows" || return 1
+  for tool in texto.exe uuencode.com uudecode.com; do
+    cp "$root/build-windows/tools/bin/$tool" "$root/out/windows/$tool" || return 1
+  done
+}
+
+# run_windows_tests LINUX_BIN: the Windows tools in out/windows under Wine,
+# checked against the Linux tools in LINUX_BIN (tests/windows). Prints
+# "PASSED FAILED".
+run_windows_tests() {
+  local dir="$root/build-windows/tests" counts
+  if ! cmake -S "$root/tests/windows" -B "$dir" -DWINDOWS_BIN="$root/out/windows" -DLINUX_BIN="$1" >&2; then
+    echo "0 1"
+    return
+  fi
+  (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)") | tee "$dir/ctest.log" >&2 || true
+  counts=$(sed -n 's/.* \([0-9]\+\) tests\? failed out of \([0-9]\+\).*/\2 \1/p' "$dir/ctest.log" | tail -n1)
+  if [ -z "$counts" ]; then
+    echo "no test summary in $dir/ctest.log" >&2
+    echo "0 1"
+    return
+  fi
+  read -r total failed <<<"$counts"
+  echo "$((total - failed)) $failed"
+}

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace toolio {
 
@@ -13,6 +15,7 @@ namespace toolio {
 // 4 KB page can cost more than encoding the page it brings in. Where the
 // kernel refuses either request, the pages fault in one by one as before.
 inline void ResizeLargeBuffer(std::string& buffer, std::size_t size) {
+#if !defined(_WIN32)  // Windows: the pages fault in as they go
   constexpr std::size_t kWorthIt = std::size_t{1} << 20;
   if (size >= kWorthIt && buffer.capacity() < size) {
     buffer.reserve(size);
@@ -32,6 +35,7 @@ inline void ResizeLargeBuffer(std::string& buffer, std::size_t size) {
 #endif
     }
   }
+#endif
   buffer.resize(size);
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "base/Retry.h"
 #include "toolio.h"
+#include "unfinishedname.h"
 
 namespace toolio {
 
@@ -21,23 +21,11 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-
-// `prefix` and random digits; O_EXCL or link() settles a clash.
 std::string TemporaryName(const std::string& prefix) {
-  static std::mt19937_64 random{std::random_device{}() ^ static_cast<unsigned long>(::getpid())};
-  std::string name = prefix;
-  for (std::size_t i = 0; i < kUnfinishedRandomLength; ++i) name += kDigits[random() % 36];
-  return name;
+  return RandomUnfinishedName(prefix, static_cast<unsigned long>(::getpid()));
 }
 
-bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + kUnfinishedRandomLength || name.substr(0, prefix.size()) != prefix)
-    return false;
-  for (char c : name.substr(prefix.size()))
-    if (std::strchr(kDigits, c) == nullptr || c == '\0') return false;
-  return true;
-}
+bool IsTemporaryName(std::string_view name, std::string_view prefix) { return IsUnfinishedName(name, prefix); }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -46,18 +34,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 constexpr int kAttempts = 100;
 
 }  // namespace
-
-std::string UnfinishedNamePrefix(std::string_view outputName) {
-  // FNV-1a: it ties a leftover to its output, it guards nothing.
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : outputName) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string(".vxtmp-") + hex + "-";
-}
 
 OutputFile::OutputFile(std::string path, Existing existing, mode_t mode, Unfinished unfinished)
     : path_(std::move(path)), existing_(existing) {

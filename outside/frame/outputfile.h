@@ -14,6 +14,12 @@
 // regular file with no other link, owned by the user running the tool, and
 // not locked, since the file's writer holds a lock on it for as long as it
 // lives (flock, released by the kernel when the writer dies).
+//
+// On Windows (outputfile_windows.cpp) the unfinished file is a hidden one
+// under that name from the start, opened for no one else to share, which is
+// the writer's lock there; the system deletes it when its writer dies,
+// however it dies, and it takes its name by MoveFileExW with write-through
+// once flushed.
 
 #include <cstddef>
 #include <optional>
@@ -24,15 +30,9 @@
 #include "base/UniqueFd.h"
 #include "removeonsignal.h"
 #include "toolio.h"
+#include "unfinishedname.h"
 
 namespace toolio {
-
-// The start of the hidden names an unfinished file for `outputName` (the
-// output's last part) takes: ".vxtmp-" and 16 hex digits of a hash of the
-// name, then "-"; 10 random digits and lower-case letters follow. Short, so
-// it fits wherever the output's name fits.
-std::string UnfinishedNamePrefix(std::string_view outputName);
-inline constexpr std::size_t kUnfinishedRandomLength = 10;
 
 // How the unfinished file is kept. Tests ask for a named temporary to check
 // the path taken on file systems without unnamed files.
@@ -68,6 +68,22 @@ public:
   const std::string& path() const { return path_; }
 
 private:
+#if defined(_WIN32)
+  void RemoveLeftovers();
+  void RemoveIfLeftover(const std::wstring& name);
+  void CheckWhatStandsThere();
+  void OpenUnfinished();
+  void SetDeleteOnClose(bool deleteOnClose);
+
+  std::string path_;       // as given: what messages name
+  std::wstring folder_;    // up to and with its last separator; empty for the current folder
+  std::wstring name_;      // its last part
+  std::string unfinishedPrefix_;  // UnfinishedNamePrefix(name_ in UTF-8)
+  Existing existing_;
+  void* file_ = nullptr;   // the unfinished file's handle, while open
+  std::wstring temporary_;  // the unfinished file's name, within folder_
+  std::optional<RemoveOnSignal> removeOnSignal_;
+#else
   void RemoveLeftovers();
   void RemoveIfLeftover(const std::string& name);
   void CheckWhatStandsThere();
@@ -89,6 +105,7 @@ private:
   std::optional<RemoveOnSignal> removeOnSignal_;
   off_t written_ = 0;      // bytes written so far
   off_t flushedFrom_ = 0;  // where the disk was last asked to start writing
+#endif
 };
 
 }  // namespace toolio

@@ -9,6 +9,36 @@
 
 namespace toolio {
 
+#if defined(_WIN32)
+
+// Windows has no such signals: a console handler (removeonsignal_windows.cpp)
+// removes the file on Ctrl+C, Ctrl+Break, a closed console, log-off and
+// shut-down, then lets the process end as it would have. It runs on a thread
+// of its own, so blocking it means holding the lock it takes.
+class SignalsBlocked {
+public:
+  SignalsBlocked();
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+};
+
+// Keeps one path to remove on those events until Forget() or destruction.
+class RemoveOnSignal {
+public:
+  explicit RemoveOnSignal(const std::wstring& path);
+  ~RemoveOnSignal() { Forget(); }
+  RemoveOnSignal(const RemoveOnSignal&) = delete;
+  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+
+  void Forget();
+
+private:
+  long slot_ = -1;
+};
+
+#else
+
 // Blocks SIGTERM, SIGINT and SIGHUP for its lifetime, so that creating a file
 // and arming its removal happen as one step.
 class SignalsBlocked {
@@ -38,5 +68,7 @@ public:
 private:
   long slot_ = -1;
 };
+
+#endif
 
 }  // namespace toolio

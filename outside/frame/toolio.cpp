@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdint>
 #include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ namespace toolio {
 
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+[[maybe_unused]] std::string SystemReason(int error) { return std::strerror(error); }
 
 std::string JoinParts(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -50,9 +51,7 @@ std::string Shortened(std::string_view text) {
 
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,
                 std::string_view reason) {
-  std::string line = JoinParts({tool, action, Shortened(file), reason}) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrorLine(JoinParts({tool, action, Shortened(file), reason}) + "\n");
 }
 
 void PrintError(std::string_view tool, const Failure& failure) {
@@ -61,10 +60,10 @@ void PrintError(std::string_view tool, const Failure& failure) {
 
 std::string ReadAll(int fd, const std::string& name) {
   std::string data;
-  struct stat info {};
   std::size_t capacity = 1 << 16;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    capacity = static_cast<std::size_t>(info.st_size) + 1;  // +1 sees the end in the same call
+  const std::optional<std::uint64_t> size = RegularFileSize(fd);
+  if (size && *size > 0 && *size < SIZE_MAX)
+    capacity = static_cast<std::size_t>(*size) + 1;  // +1 sees the end in the same call
   std::size_t used = 0;
   ResizeLargeBuffer(data, capacity);
   for (;;) {
@@ -75,12 +74,6 @@ std::string ReadAll(int fd, const std::string& name) {
   }
   data.resize(used);
   return data;
-}
-
-std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name) {
-  ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
-  if (got < 0) throw Failure("cannot read", name, SystemReason(errno));
-  return static_cast<std::size_t>(got);
 }
 
 std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& name) {
@@ -94,9 +87,49 @@ std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& 
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  base::UniqueFd fd = OpenToRead(path);
+  return ReadAll(fd.Get(), path);  // read-only: nothing a close could lose
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
+                         mode_t mode) {
+  OutputFile output(path, existing, mode);
+  output.Write(data);
+  output.Publish();
+}
+
+// What each system does its own way; Windows's is in toolio_windows.cpp.
+#if !defined(_WIN32)
+
+void StartTool(int&, char**&) {}
+
+void WriteErrorLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+base::UniqueFd OpenToRead(const std::string& path) {
   base::UniqueFd fd(base::RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (!fd.Valid()) throw Failure("cannot read", path, SystemReason(errno));
-  return ReadAll(fd.Get(), path);  // read-only: nothing a close could lose
+  return fd;
+}
+
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name) {
+  ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
+  if (got < 0) throw Failure("cannot read", name, SystemReason(errno));
+  return static_cast<std::size_t>(got);
 }
 
 void WriteAll(int fd, std::string_view data, const std::string& name) {
@@ -107,11 +140,6 @@ void WriteAll(int fd, std::string_view data, const std::string& name) {
   }
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
-                         mode_t mode) {
-  OutputFile output(path, existing, mode);
-  output.Write(data);
-  output.Publish();
-}
+#endif  // !_WIN32
 
 }  // namespace toolio

@@ -4,6 +4,7 @@
 // for output written in pieces), and one shape for error messages:
 // "tool: what failed: file: reason".
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -12,7 +13,24 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "base/UniqueFd.h"
+
 namespace toolio {
+
+// What parts a path into folders and a last part: "/", and on Windows "\"
+// and the ":" after a drive letter too.
+#if defined(_WIN32)
+inline constexpr const char* kPathSeparators = "/\\:";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
+// Called first thing in every tool's main. On Windows it puts the arguments
+// in UTF-8, read from the wide command line (names are UTF-8 everywhere in
+// the tools), sets standard input, output and error to binary and has
+// Ctrl+C or a closed console remove an unfinished output (see
+// removeonsignal.h). Elsewhere it leaves everything as it is.
+void StartTool(int& argc, char**& argv);
 
 // A failure a tool reports and then exits non-zero on. Any of the three parts
 // may be empty; empty parts are left out of the message.
@@ -33,6 +51,10 @@ private:
 // huge name cannot bury the message. Never cuts a UTF-8 character in two.
 std::string Shortened(std::string_view text);
 
+// Writes `line`, UTF-8, to standard error as it stands; on Windows a console
+// is given it in UTF-16, so that any name in it shows as it should.
+void WriteErrorLine(std::string_view line);
+
 // "tool: action: file: reason" on standard error, empty parts left out, the
 // file's name shortened.
 void PrintError(std::string_view tool, std::string_view action, std::string_view file,
@@ -42,6 +64,17 @@ void PrintError(std::string_view tool, const Failure& failure);
 // The whole content of the file at `path`, read in one go.
 // Throws Failure("cannot read", path, <system reason>).
 std::string ReadWholeFile(const std::string& path);
+
+// The file at `path`, open for reading. Throws Failure("cannot read", path,
+// <system reason>).
+base::UniqueFd OpenToRead(const std::string& path);
+
+// The size of the regular file open as `fd`, or nothing for anything else
+// (a pipe, a terminal, a device).
+std::optional<std::uint64_t> RegularFileSize(int fd);
+
+// Whether `a` and `b` both exist and lead to one file, by whatever names.
+bool SameFile(const std::string& a, const std::string& b);
 
 // Everything readable from `fd` until end of file; `name` names it in errors.
 std::string ReadAll(int fd, const std::string& name);

@@ -155,12 +155,10 @@ struct Input {
 Input OpenInput(const Arguments& args) {
   Input in;
   if (!args.input.empty()) {
-    in.owned.Reset(base::RetryOnInterrupt([&] { return ::open(args.input.c_str(), O_RDONLY | O_CLOEXEC); }));
-    if (!in.owned.Valid()) throw toolio::Failure("cannot read", args.input, std::strerror(errno));
+    in.owned = toolio::OpenToRead(args.input);
     in.fd = in.owned.Get();
   }
-  struct stat info {};
-  in.regularFile = ::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode);
+  in.regularFile = toolio::RegularFileSize(in.fd).has_value();
   return in;
 }
 
@@ -353,9 +351,7 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
 // is whole; a name that leads to the input file by another path counts too.
 void RefuseOutputOverInput(const Arguments& args) {
   if (args.input.empty() || args.output.empty()) return;
-  struct stat in {}, out {};
-  if (::stat(args.input.c_str(), &in) != 0 || ::stat(args.output.c_str(), &out) != 0) return;
-  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+  if (toolio::SameFile(args.input, args.output))
     throw toolio::Failure(args.reveal ? "cannot reveal" : "cannot disguise", args.input,
                           "the output would replace the input");
 }
@@ -373,6 +369,7 @@ void Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  toolio::StartTool(argc, argv);
   std::variant<Arguments, WrongCall> parsed = ParseArguments(argc, argv);
   std::optional<Arguments> arguments;
   if (const auto* wrong = std::get_if<WrongCall>(&parsed))

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <langinfo.h>
 #include <string>
+#if !defined(_WIN32)
+#include <langinfo.h>
+#endif
 
 #include "toolio.h"
+#include "windowsnames.h"
 
 namespace uu {
 
@@ -255,7 +258,7 @@ private:
 };
 
 // The codeset a locale's name gives, as in "en_GB.UTF-8@euro".
-bool NamesUtf8(const char* locale) {
+[[maybe_unused]] bool NamesUtf8(const char* locale) {
   const char* dot = std::strchr(locale, '.');
   if (dot == nullptr) return false;
   std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
@@ -266,6 +269,9 @@ bool NamesUtf8(const char* locale) {
 }  // namespace
 
 NameEncoding UsersNameEncoding() {
+#if defined(_WIN32)
+  return NameEncoding::Utf8;  // the tools take every name as UTF-8 there
+#else
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string kept = current ? current : "C";
   bool utf8 = false;
@@ -282,6 +288,7 @@ NameEncoding UsersNameEncoding() {
   }
   std::setlocale(LC_CTYPE, kept.c_str());
   return utf8 ? NameEncoding::Utf8 : NameEncoding::Bytes;
+#endif
 }
 
 const char* WhyNotPlainName(std::string_view name, NameEncoding encoding) {
@@ -296,7 +303,8 @@ const char* WhyNotPlainName(std::string_view name, NameEncoding encoding) {
     if (const char* why = reader.Add(StrayByteAsLatin1(c, byte))) return why;
     pos += c.length;
   }
-  return reader.Finish();
+  if (const char* why = reader.Finish()) return why;
+  return WhyNotWindowsName(name);
 }
 
 std::string Printable(std::string_view name) {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/Retry.h"
 #include "base/UniqueFd.h"
 #include "beginname.h"
 #include "outputfile.h"
 #include "toolargs.h"
 #include "toolio.h"
 #include "uu.h"
+#include "windowsnames.h"
 
 namespace {
 
@@ -55,6 +55,10 @@ void OpenOutput(const toolio::UuArguments& args, const uu::Decoder& decoder,
   if (const char* why = uu::WhyNotPlainName(decoder.name(), uu::UsersNameEncoding()))
     throw toolio::Failure("refusing the name on the begin line", args.file,
                           uu::Printable(decoder.name()) + " " + why);
+  if (const std::optional<std::string> other = uu::OtherFileReachedBy(decoder.name()))
+    throw toolio::Failure("refusing the name on the begin line", args.file,
+                          uu::Printable(decoder.name()) + " would replace " + uu::Printable(*other) +
+                              ", which Windows takes for the same name");
   output.emplace(decoder.name(), args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse,
                  OutputMode(decoder.mode()));
   output->NeverExecutable();
@@ -64,9 +68,7 @@ void OpenOutput(const toolio::UuArguments& args, const uu::Decoder& decoder,
 // start of a line) moves to its front and more is read behind it. Nothing
 // takes the output's name before the "end" line has been read.
 void Run(const toolio::UuArguments& args) {
-  base::UniqueFd input(
-      base::RetryOnInterrupt([&] { return ::open(args.file.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!input.Valid()) throw toolio::Failure("cannot read", args.file, std::strerror(errno));
+  base::UniqueFd input = toolio::OpenToRead(args.file);
   std::vector<char> text(kPieceBytes);
   std::vector<char> data(uu::Decoder::DecodedRoom(kPieceBytes));
   uu::Decoder decoder;
@@ -101,6 +103,7 @@ void Run(const toolio::UuArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  toolio::StartTool(argc, argv);
   return toolio::ToolMain(kTool, kUsage, kHelp,
                           toolio::SayWhatIsWrong(kTool, toolio::ParseUuArguments(argc, argv)), Run,
                           [](const toolio::UuArguments& args) {

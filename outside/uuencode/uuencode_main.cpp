@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/Retry.h"
 #include "base/UniqueFd.h"
 #include "outputfile.h"
 #include "toolargs.h"
@@ -30,7 +29,7 @@ constexpr const char* kHelp =
 // "Z.txt" -> "Z.UUE"; a name without an extension gets ".UUE" appended. A
 // leading dot marks a hidden file, not an extension.
 std::string OutputPathFor(const std::string& input) {
-  std::size_t slash = input.rfind('/');
+  std::size_t slash = input.find_last_of(toolio::kPathSeparators);
   std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
   std::size_t dot = input.rfind('.');
   if (dot != std::string::npos && dot > baseStart) return input.substr(0, dot) + ".UUE";
@@ -38,7 +37,7 @@ std::string OutputPathFor(const std::string& input) {
 }
 
 std::string BaseName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
+  std::size_t slash = path.find_last_of(toolio::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -56,9 +55,7 @@ void Run(const toolio::UuArguments& args) {
   if (output == args.file)
     throw toolio::Failure("cannot encode", args.file, "the output would replace the input");
 
-  base::UniqueFd input(
-      base::RetryOnInterrupt([&] { return ::open(args.file.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!input.Valid()) throw toolio::Failure("cannot read", args.file, std::strerror(errno));
+  base::UniqueFd input = toolio::OpenToRead(args.file);
   toolio::OutputFile out(output, args.replace ? toolio::Existing::Replace : toolio::Existing::Refuse);
   out.Write(uu::BeginLine(name, 0644));
   std::vector<char> piece(kPieceBytes);
@@ -76,6 +73,7 @@ void Run(const toolio::UuArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  toolio::StartTool(argc, argv);
   return toolio::ToolMain(kTool, kUsage, kHelp,
                           toolio::SayWhatIsWrong(kTool, toolio::ParseUuArguments(argc, argv)), Run,
                           [](const toolio::UuArguments& args) {

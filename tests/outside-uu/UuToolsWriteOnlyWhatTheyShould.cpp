@@ -206,7 +206,12 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       "\xcc\x81" "a", "a.\xcc\x81", "q\xcc\x81\xcc\x81", "q\xcc\x80\xcc\x82\xcc\x83\xcc\x84\xcc\x86",
       "q\xcc\xa3\xcc\x9b",
       // Hangul letters that compose into a syllable; digits of two systems
-      "\xe1\x84\x80\xe1\x85\xa1", "a\xd9\xa3" "3"};
+      "\xe1\x84\x80\xe1\x85\xa1", "a\xd9\xa3" "3",
+      // what Windows reads as a device, a drive, a stream or a path, or
+      // shortens: refused everywhere, since texts travel between systems
+      "CON", "con.txt", "nul .txt", "Aux.dat", "PRN", "Com1.log", "LPT9", "lpt0", "COM\xb2", "CONIN$",
+      "conout$.txt", "a.", "a ", "a. .", "a:b", "C:x",
+      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -257,6 +262,8 @@ TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
       {"q\xcc\x81", kUtf8},
       // a Latin-1 letter where names are bytes
       {"caf\xe9", kBytes},
+      // near the names Windows keeps for devices, but not one
+      {"COM10.txt", kUtf8}, {"CONSOLE", kBytes}, {"nul-notes.txt", kUtf8}, {"LPT\xc2\xb9x", kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.locale);
@@ -287,6 +294,10 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       {"a\xe3\x85\xa4.txt", "holds an invisible character"},
       {"cafe\xcc\x81.txt", "is not in Unicode's composed form (NFC)"},
       {" a.txt", "begins or ends with a space"},
+      {"NUL.txt", "is a device on Windows"},
+      {"COM\xc2\xb9", "is a device on Windows"},
+      {"lpt\xc2\xb3.txt", "is a device on Windows"},
+      {"a:b", "holds a \":\", a drive or a stream on Windows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
