@@ -263,7 +263,7 @@ TEST_F(UuTools, NamesWithLettersBeyondAsciiAreKept) {
       // a Latin-1 letter where names are bytes
       {"caf\xe9", kBytes},
       // near the names Windows keeps for devices, but not one
-      {"COM10.txt", kUtf8}, {"CONSOLE", kBytes}, {"nul-notes.txt", kUtf8}, {"LPT\xc2\xb9x", kUtf8},
+      {"COM10.txt", kUtf8}, {"CONSOLE", kBytes}, {"nul-notes.txt", kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.locale);
@@ -295,8 +295,9 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       {"cafe\xcc\x81.txt", "is not in Unicode's composed form (NFC)"},
       {" a.txt", "begins or ends with a space"},
       {"NUL.txt", "is a device on Windows"},
-      {"COM\xc2\xb9", "is a device on Windows"},
-      {"lpt\xc2\xb3.txt", "is a device on Windows"},
+      // the superscript digits that make device names on Windows are no
+      // digits of a name
+      {"COM\xc2\xb9", "holds a character that is not a letter, digit or mark of a script in use"},
       {"a:b", "holds a \":\", a drive or a stream on Windows"},
   };
   for (const Case& c : cases) {
