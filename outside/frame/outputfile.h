@@ -83,6 +83,7 @@ private:
   void* file_ = nullptr;   // the unfinished file's handle, while open
   std::wstring temporary_;  // the unfinished file's name, within folder_
   std::optional<RemoveOnSignal> removeOnSignal_;
+  bool neverExecutable_ = false;  // Windows files carry no execute bits to take away
 #else
   void RemoveLeftovers();
   void RemoveIfLeftover(const std::string& name);

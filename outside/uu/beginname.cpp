@@ -118,15 +118,15 @@ struct CodeRange {
 
 #include "namecharacters.inc"
 
-const NameCharacters* Lookup(long point) {
+const NameCharacters* Lookup(std::int64_t point) {
   const auto* end = std::end(kNameCharacters);
   const auto* found = std::upper_bound(std::begin(kNameCharacters), end, point,
-                                       [](long p, const NameCharacters& r) { return p < r.first; });
+                                       [](std::int64_t p, const NameCharacters& r) { return p < r.first; });
   if (found == std::begin(kNameCharacters) || point > (--found)->last) return nullptr;
   return found;
 }
 
-bool IsInvisible(long point) {
+bool IsInvisible(std::int64_t point) {
   return std::any_of(std::begin(kInvisible), std::end(kInvisible),
                      [&](const CodeRange& r) { return point >= r.first && point <= r.last; });
 }
@@ -145,7 +145,7 @@ bool Composes(long first, long second) {
          std::binary_search(std::begin(kComposingPairs), std::end(kComposingPairs), pair);
 }
 
-long DigitZero(long point) {
+std::int64_t DigitZero(std::int64_t point) {
   if (point >= '0' && point <= '9') return '0';
   return *(std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), point) - 1);
 }
@@ -174,7 +174,7 @@ public:
     if (const char* why = Marks(point, kind)) return why;
     if (const char* why = Normalized(point, kind, combining)) return why;
     if ((kind & kDigit) || (point >= '0' && point <= '9')) {
-      const long zero = DigitZero(point);
+      const std::int64_t zero = DigitZero(point);
       if (digitZero_ >= 0 && zero != digitZero_) return "mixes digits of different number systems";
       digitZero_ = zero;
     }
@@ -252,7 +252,7 @@ private:
   bool haveStarter_ = false;
   bool starterJustBefore_ = false;
   std::uint8_t highestSinceStarter_ = 0;
-  long digitZero_ = -1;
+  std::int64_t digitZero_ = -1;
   std::uint64_t wordScripts_ = kAnyScript;  // those all letters of the word so far share
   bool inSystem_[std::size(kMixedSystems)] = {true, true, true};
 };
