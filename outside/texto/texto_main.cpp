@@ -308,6 +308,9 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
   Encoder encoder(out);
   RawBuffer piece(kPieceBytes);
   std::string data;
+  // Each chunk is encoded as soon as its checksum matched: a short text
+  // can hold a great deal of data.
+  const texto::format3::Reader::Drain drain = [&](std::string& revealed) { encoder.Put(revealed, false); };
   // Kept for the older formats where the input cannot be read again.
   std::string copy;
   bool copying = args.input.empty() || !in.regularFile;
@@ -321,7 +324,7 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
       copying = copyKept = false;
     }
     if (copying) copy += text;
-    Revealing(args, [&] { reader.Put(text, last, data); });
+    Revealing(args, [&] { reader.Put(text, last, data, drain); });
     if (copying && reader.Certain()) {
       copy = std::string();
       copying = copyKept = false;
