@@ -20,12 +20,14 @@
 //       success lastLine_ and endWord_ to the text's last line and the word
 //       after it; while probing_ it stops as soon as the start is certain.
 //       Where it needs a word past the end of a window that is not the
-//       last, it sets cutOff_ and returns false (RanOut() does both).
+//       last, it returns false with cutOff_ set (RanOut(i) tells, and sets
+//       it).
 //   StartProbe ProbeAt(std::size_t start, std::uint32_t cap)  how far a
 //       reading from `start` gets, for the false-start benchmark.
 //   [[noreturn]] void NothingFound()  (optional) what to say when no start
 //       held a text; by default "does not hold disguised text".
-// Seen is the format's word as read from the text, with a `line` field.
+// Seen is the format's word as read from the text, with the `line` it
+// stands on and the byte it `begin`s at in the window.
 
 #include <algorithm>
 #include <cstddef>
