@@ -1,5 +1,5 @@
 // The peak memory of texto.exe itself, both ways, on random data of a given
-// size: the data is uuencoded by uuencode.com, disguised by texto.exe into a
+// size, and revealing short texts that hold much data and ordinary prose: the data is uuencoded by uuencode.com, disguised by texto.exe into a
 // file and revealed again, each run measured by peak_memory_of. Random data
 // gives the longest text for its size. The runs stream, so the peaks should
 // not grow with the input.
@@ -12,8 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -30,15 +32,22 @@ namespace fs = std::filesystem;
 struct Child {
   int status = -1;
   double peakMegabytes = 0;
+  double seconds = 0;  // processor time
 };
 
-// Runs `argv` in `folder` through PEAK_MEMORY_OF and waits for it.
-Child RunIn(const fs::path& folder, std::vector<std::string> argv) {
+// Runs `argv` in `folder` through PEAK_MEMORY_OF and waits for it; with
+// `input`, that file is its standard input and its output goes nowhere.
+Child RunIn(const fs::path& folder, std::vector<std::string> argv, const std::string& input = "") {
   const fs::path peakFile = folder / "peak";
   argv.insert(argv.begin(), {PEAK_MEMORY_OF, peakFile.string()});
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (!input.empty()) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    }
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
@@ -50,7 +59,7 @@ Child RunIn(const fs::path& folder, std::vector<std::string> argv) {
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return child;
   child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   long kilobytes = 0;
-  std::ifstream(peakFile) >> kilobytes;
+  std::ifstream(peakFile) >> kilobytes >> child.seconds;
   child.peakMegabytes = static_cast<double>(kilobytes) / 1024.0;
   return child;
 }
@@ -107,9 +116,101 @@ void PeakMemory(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// A short text that holds many megabytes of zeros, revealed: the chunks
+// go out one by one, so the peak stays that of a short text. Arguments:
+// megabytes of zeros, and the --max-size given (0: the default, 64 MiB,
+// which refuses a text holding more as soon as it passes it).
+// Counters: reveal_MB, the peak; reveal_s, its processor time; text_KB,
+// the text's size; refused, 1 where the limit refused it.
+void PeakMemoryOnZeros(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
+  const auto maxSize = static_cast<std::uint64_t>(state.range(1));
+  const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-zeros-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    std::ofstream out(folder / "zeros", std::ios::binary);
+    const std::string block(1 << 20, '\0');
+    for (std::size_t done = 0; done < size; done += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
+  }
+  if (RunIn(folder, {UUENCODE_TOOL, "zeros"}).status != 0 || RunIn(folder, {TEXTO_TOOL, "zeros.UUE>zeros.dis"}).status != 0) {
+    state.SkipWithError("making the text failed");
+    fs::remove_all(folder);
+    return;
+  }
+  fs::remove(folder / "zeros");
+  fs::remove(folder / "zeros.UUE");
+  std::vector<std::string> reveal = {TEXTO_TOOL, "-u"};
+  if (maxSize) reveal.push_back("--max-size=" + std::to_string(maxSize));
+  reveal.push_back("zeros.dis>back.UUE");
+  for (auto _ : state) {
+    const Child child = RunIn(folder, reveal);
+    const bool refused = child.status == 1 && !fs::exists(folder / "back.UUE");
+    if (child.status != 0 && !refused) state.SkipWithError("texto.exe failed");
+    state.counters["reveal_MB"] = child.peakMegabytes;
+    state.counters["reveal_s"] = child.seconds;
+    state.counters["refused"] = refused;
+    state.counters["text_KB"] = static_cast<double>(fs::file_size(folder / "zeros.dis")) / 1e3;
+    fs::remove(folder / "back.UUE");
+  }
+  fs::remove_all(folder);
+}
+
+// Ordinary prose revealed: the books run together to the given megabytes,
+// from a file (second argument 0) or from standard input (1). None of it
+// is disguised; the reader searches it all for a text of each format.
+// Counters: reveal_MB and reveal_s as above.
+void PeakMemoryOnProse(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
+  const bool piped = state.range(1) != 0;
+  const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-prose-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    std::vector<fs::path> books;
+    for (const auto& entry : fs::directory_iterator(VEXTREL_CORPUS_DIR))
+      if (entry.path().extension() == ".txt") books.push_back(entry.path());
+    std::sort(books.begin(), books.end());
+    std::ofstream out(folder / "prose.txt", std::ios::binary);
+    std::size_t written = 0;
+    while (!books.empty() && written < size) {
+      for (const fs::path& book : books) {
+        std::ifstream in(book, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.resize(std::min(text.size(), size - written));
+        out << text;
+        written += text.size();
+        if (written == size) break;
+      }
+    }
+  }
+  for (auto _ : state) {
+    const Child child = piped ? RunIn(folder, {TEXTO_TOOL, "-u"}, (folder / "prose.txt").string())
+                              : RunIn(folder, {TEXTO_TOOL, "-u", "prose.txt>back.UUE"});
+    if (child.status != 1 || fs::exists(folder / "back.UUE")) state.SkipWithError("prose was not refused");
+    state.counters["reveal_MB"] = child.peakMegabytes;
+    state.counters["reveal_s"] = child.seconds;
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
 
 // Megabytes of random data.
 BENCHMARK(PeakMemory)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(PeakMemoryOnZeros)
+    ->Args({60, 0})
+    ->Args({400, 500000000})
+    ->Args({400, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(PeakMemoryOnProse)
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({150, 0})
+    ->Args({150, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,5 +89,31 @@ std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& no
 // The same for the formats before the current one only: for a caller that
 // has read the text through format3::Reader, which found none of its own.
 std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
+
+// The most of a text the older formats' reader below reads at once: a text
+// of theirs longer than this is refused. Their words take some four times
+// the text's bytes while a window is read.
+inline constexpr std::size_t kOlderFormatWindow = std::size_t{4} << 20;
+
+// The same search for the older formats' texts in a text given a piece at
+// a time, beside format3::Reader: it reads through windows of a few
+// megabytes, so memory stays bounded whatever the input's size, and a text
+// of theirs longer than a window is refused, saying so.
+class OlderReader {
+public:
+  explicit OlderReader(std::uint64_t maxSize);
+  ~OlderReader();
+  // Feeds the next piece of the text (`last` marks its end). What it finds,
+  // errors included, waits for Finish.
+  void Put(std::string_view piece, bool last);
+  // After the last piece: hands the data of the text found to `take` a
+  // piece at a time, and sets `notes`; or throws RevealError as
+  // RevealOlder would.
+  void Finish(const std::function<void(std::string_view)>& take, RevealNotes& notes);
+
+private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace texto

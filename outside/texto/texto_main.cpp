@@ -141,15 +141,9 @@ static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
 // call makes (some seven times as much) stays small.
 constexpr std::size_t kDataPiece = std::size_t{64} << 10;
 
-// The older formats read a text whole. A named file is read again for them;
-// of standard input (or a pipe) a copy is kept up to this size while no text
-// of the current format has certainly begun.
-constexpr std::size_t kOlderFormatCopy = std::size_t{64} << 20;
-
 struct Input {
   base::UniqueFd owned;
   int fd = STDIN_FILENO;
-  bool regularFile = false;
 };
 
 Input OpenInput(const Arguments& args) {
@@ -158,7 +152,6 @@ Input OpenInput(const Arguments& args) {
     in.owned = toolio::OpenToRead(args.input);
     in.fd = in.owned.Get();
   }
-  in.regularFile = toolio::RegularFileSize(in.fd).has_value();
   return in;
 }
 
@@ -281,49 +274,29 @@ private:
   bool begun_ = false;
 };
 
-// A text of the older formats: read whole, as they need it.
-std::string RevealOlder(const Arguments& args, const Input& in, std::string copy, bool copyKept,
-                        texto::RevealNotes& notes) {
-  std::string text;
-  if (!args.input.empty() && in.regularFile) {
-    text = toolio::ReadWholeFile(args.input);
-  } else if (copyKept) {
-    text = std::move(copy);
-  } else {
-    throw toolio::Failure("cannot reveal", InputName(args),
-                          "does not hold disguised text of the current format, and a text of an older format "
-                          "longer than " + std::to_string(kOlderFormatCopy) + " bytes is read only from a file");
-  }
-  return Revealing(args, [&] { return texto::RevealOlder(text, args.maxSize, notes); });
-}
-
 // The text through the current format's reader a piece at a time; the data
 // it gives back, each chunk only once its checksum matched, is encoded as it
-// comes. The output takes its name only once the whole text was read.
-// `warning` gets what the user should hear even when the reveal works.
+// comes. Until a text of the current format has certainly begun, the older
+// formats' reader goes through the same pieces, for a text of theirs that
+// has to be checked whole before anything of it is written. The output
+// takes its name only once the whole text was read. `warning` gets what the
+// user should hear even when the reveal works.
 void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning) {
   texto::format3::Reader reader(args.maxSize);
   Encoder encoder(out);
   RawBuffer piece(kPieceBytes);
   std::string data;
-  // Kept for the older formats where the input cannot be read again.
-  std::string copy;
-  bool copying = args.input.empty() || !in.regularFile;
-  bool copyKept = copying;
+  // Each chunk is encoded as soon as its checksum matched: a short text
+  // can hold a great deal of data.
+  const texto::format3::Reader::Drain drain = [&](std::string& revealed) { encoder.Put(revealed, false); };
+  std::optional<texto::OlderReader> older(std::in_place, args.maxSize);
   for (bool last = false; !last;) {
     const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
     last = got == 0;
     const std::string_view text(piece.data(), got);
-    if (copying && copy.size() + got > kOlderFormatCopy) {
-      copy = std::string();
-      copying = copyKept = false;
-    }
-    if (copying) copy += text;
-    Revealing(args, [&] { reader.Put(text, last, data); });
-    if (copying && reader.Certain()) {
-      copy = std::string();
-      copying = copyKept = false;
-    }
+    if (older) older->Put(text, last);
+    Revealing(args, [&] { reader.Put(text, last, data, drain); });
+    if (older && reader.Certain()) older.reset();
     encoder.Put(data, false);
   }
   texto::RevealNotes notes;
@@ -337,11 +310,14 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
       try {
         reader.NothingFound();
       } catch (const texto::RevealError& e) {
-        if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
+        if (e.kind() != texto::RevealError::Kind::NotDisguised || !older) throw;
       }
+      older->Finish([&](std::string_view revealed) {
+        data += revealed;
+        encoder.Put(data, false);
+      }, notes);
     });
-    std::string revealed = RevealOlder(args, in, std::move(copy), copyKept, notes);
-    encoder.End(revealed);
+    encoder.End(data);
   }
   if (!notes.Warning().empty()) warning = InputName(args) + ": " + notes.Warning();
   out.Publish();

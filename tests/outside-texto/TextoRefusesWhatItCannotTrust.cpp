@@ -253,6 +253,27 @@ TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {
   EXPECT_THROW(texto::Reveal(texto::format1::Disguise(zeros), std::size_t{1} << 20), texto::TooLargeError);
 }
 
+// texto.exe reads the older formats through windows of a few megabytes
+// and checks a text of theirs whole: one longer than a window is refused,
+// saying so, rather than read whole. Read whole, it still reveals.
+TEST(TextoLimit, AnOlderTextLongerThanAWindowIsRefusedSayingSo) {
+  const std::string data = texto_test::RandomBytes(texto::kOlderFormatWindow / 6, 5);
+  const std::string text = "Dear Margaret,\n\n" + texto::format2::Disguise(data);
+  ASSERT_GT(text.size(), texto::kOlderFormatWindow);
+  texto::OlderReader reader(texto::kDefaultMaxSize);
+  reader.Put(text, true);
+  texto::RevealNotes notes;
+  try {
+    reader.Finish([](std::string_view) { ADD_FAILURE() << "data given out"; }, notes);
+    ADD_FAILURE() << "read a text longer than a window";
+  } catch (const texto::RevealError& e) {
+    EXPECT_EQ(e.kind(), Kind::TooLarge);
+    EXPECT_EQ(std::string(e.what()), "line 3: a text of an older format starts here that runs on past " +
+                                         std::to_string(texto::kOlderFormatWindow) + " bytes, more than is read of one");
+  }
+  EXPECT_TRUE(texto::Reveal(text) == data);
+}
+
 TEST(TextoNotDisguised, TextThatWasNeverDisguisedIsCalledSo) {
   const std::vector<std::pair<const char*, std::string>> texts = {
       {"empty", ""},

@@ -117,12 +117,26 @@ TEST(TextoSturdiness, TypographicCharactersReadAsTheirPlainForms) {
   EXPECT_EQ(texto::Reveal(Typographic(text)), data);
 }
 
+// The older formats' reader as texto.exe -u drives it: the text a piece at
+// a time, read through windows of a few megabytes.
+std::string RevealOlderInPieces(const std::string& text, texto::RevealNotes& notes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  texto::OlderReader reader(texto::kDefaultMaxSize);
+  for (std::size_t at = 0; at < text.size(); at += kPiece) reader.Put(std::string_view(text).substr(at, kPiece), false);
+  reader.Put({}, true);
+  std::string data;
+  reader.Finish([&](std::string_view piece) { data += piece; }, notes);
+  return data;
+}
+
 // The disguised text pasted into a mail: what comes before and after it on
 // lines of their own is passed over. Texts of the first format too.
 TEST(TextoSturdiness, TheTextIsFoundInsideAPastedMail) {
   const std::string data = texto_test::RandomBytes(400, 12);
   const std::vector<std::tuple<const char*, std::string, std::string>> texts = {
       {"today's format", texto::Disguise(data), data},
+      {"second format, a letter", texto_test::ReadFixture("format2/letter.txt"),
+       texto_test::ReadFixture("format2/letter.data")},
       {"first format, a letter", texto_test::ReadFixture("format1/letter.txt"),
        texto_test::ReadFixture("format1/letter.data")},
       {"first format, binary data", texto_test::ReadFixture("format1/binary.txt"),
@@ -152,6 +166,18 @@ TEST(TextoSturdiness, TheTextIsFoundInsideAPastedMail) {
     EXPECT_EQ(notes.moreAfterLine, lastLine);
     EXPECT_EQ(notes.Warning(),
               "more disguised text follows after line " + std::to_string(lastLine) + " and was not read");
+    if (name == std::string("today's format")) continue;
+    // Read a piece at a time through windows, as texto.exe reads: the same,
+    // also where a long mail before the text has it run over a window's
+    // end, and its lines are counted across windows, CR LF ends included.
+    EXPECT_EQ(RevealOlderInPieces(before + text + after, notes), held);
+    EXPECT_EQ(notes.moreAfterLine, 0u);
+    std::string longMail;
+    while (longMail.size() + text.size() / 2 < texto::kOlderFormatWindow) longMail += before + after;
+    const auto longLastLine = static_cast<std::size_t>(std::count(longMail.begin(), longMail.end(), '\n') +
+                                                       std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(RevealOlderInPieces(CrLf(longMail + text + after + text + after), notes), held);
+    EXPECT_EQ(notes.moreAfterLine, longLastLine);
   }
 }
 

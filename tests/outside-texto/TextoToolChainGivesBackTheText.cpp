@@ -78,6 +78,9 @@ TEST_F(TextoTools, TheProgramsFourRunsGiveBackTheSavedText) {
       {"a megabyte of random data", texto_test::RandomBytes(1 << 20, 31)},
       // Read, disguised, revealed and encoded a piece at a time.
       {"three megabytes of random data", texto_test::RandomBytes(3 << 20, 37)},
+      // A few lines of text that give back many chunks, each encoded as it
+      // comes, its last uuencoded line running on into the next chunk.
+      {"ten megabytes of zeros and a letter", std::string(std::size_t{10} << 20, '\0') + texto_test::Letter()},
   };
   for (const auto& [name, saved] : inputs) {
     SCOPED_TRACE(name);
@@ -227,12 +230,18 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
   RunOk("uuencode.com", {"zeros"});
   RunOk("texto.exe", {"zeros.UUE>z.txt"});
   ASSERT_LT(fs::file_size(work / "z.txt"), 20000u);
-  Outcome refused = Run("texto.exe", {"-u", "--max-size=2097152", "z.txt>z.UUE"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "texto.exe: cannot reveal: z.txt: it holds more than the limit of 2097152 bytes "
-            "(--max-size=BYTES allows more)\n");
+  // Its first two chunks are written before the third passes the limit:
+  // the output still never takes its name, nor replaces an older one.
+  for (const char* output : {"z.UUE", "old.UUE"}) {
+    if (output == "old.UUE"s) WriteFile(work / output, "earlier output\n");
+    Outcome refused = Run("texto.exe", {"-u", "--max-size=2097152", "z.txt>"s + output});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "texto.exe: cannot reveal: z.txt: it holds more than the limit of 2097152 bytes "
+              "(--max-size=BYTES allows more)\n");
+  }
   EXPECT_FALSE(fs::exists(work / "z.UUE"));
+  EXPECT_EQ(ReadFile(work / "old.UUE"), "earlier output\n");
   RunOk("texto.exe", {"-u", "--max-size=3145728", "z.txt>z.UUE"});
   // The largest 64-bit number is a number too, leading zeros are digits.
   for (const char* size : {"--max-size=18446744073709551615", "--max-size=000000000000000000003145728"}) {

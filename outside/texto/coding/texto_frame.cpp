@@ -137,40 +137,37 @@ HeaderState ReadHeader(std::string_view carried, Header& header) {
 }
 
 bool Decompress(std::string_view body, std::uint64_t length, std::string& out) {
+  out.clear();
+  // Grows with what actually comes out, never past the length the text claims.
+  return Decompress(body, length, [&](std::string_view piece) { out += piece; });
+}
+
+bool Decompress(std::string_view body, std::uint64_t length, const std::function<void(std::string_view)>& take) {
   std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState*)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
   if (!state) throw std::bad_alloc();
-  out.clear();
-  // Grow with what actually comes out, a chunk at a time, never past the
-  // length the text claims.
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, 1), kUnpackPiece)),
+                    '\0');
   std::size_t inLeft = body.size();
   auto* in = reinterpret_cast<const std::uint8_t*>(body.data());
-  std::size_t produced = 0;
+  std::uint64_t produced = 0;
   for (;;) {
-    if (produced == out.size()) {
-      if (out.size() >= length) {
-        // Full: one more byte would be too many.
-        std::uint8_t extra = 0;
-        std::uint8_t* next = &extra;
-        std::size_t one = 1;
-        BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &inLeft, &in, &one, &next, nullptr);
-        if (result != BROTLI_DECODER_RESULT_SUCCESS || one != 1) return false;
-        break;
-      }
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, out.size() + std::max(kChunk, out.size()))));
-    }
-    std::size_t outLeft = out.size() - produced;
-    auto* next = reinterpret_cast<std::uint8_t*>(out.data()) + produced;
-    BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &inLeft, &in, &outLeft, &next, nullptr);
-    produced = out.size() - outLeft;
+    // One byte more than the length still wanted, to see a body that gives
+    // too much.
+    const std::uint64_t wanted = length - produced + 1;
+    std::size_t outLeft = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), wanted));
+    const std::size_t room = outLeft;
+    auto* next = reinterpret_cast<std::uint8_t*>(piece.data());
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &inLeft, &in, &outLeft, &next, nullptr);
+    const std::size_t got = room - outLeft;
+    produced += got;
+    if (produced > length) return false;
+    if (got > 0) take(std::string_view(piece.data(), got));
     if (result == BROTLI_DECODER_RESULT_SUCCESS) break;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     return false;
   }
-  if (inLeft != 0 || produced != length) return false;
-  out.resize(produced);
-  return true;
+  return inLeft == 0 && produced == length;
 }
 
 bool HoldsPadding(std::string_view after, std::uint64_t low, std::uint64_t range) {

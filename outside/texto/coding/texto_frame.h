@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,9 @@ bool HoldsPadding(std::string_view after, std::uint64_t low, std::uint64_t range
 // Unpacks a Brotli body that must give exactly `length` bytes; the output
 // never grows past `length`. Returns false when it does not unpack so.
 bool Decompress(std::string_view body, std::uint64_t length, std::string& out);
+// The same, handing the data to `take` a piece of at most kUnpackPiece
+// bytes at a time (part of it may have been handed on before it fails).
+inline constexpr std::size_t kUnpackPiece = std::size_t{1} << 20;
+bool Decompress(std::string_view body, std::uint64_t length, const std::function<void(std::string_view)>& take);
 
 }  // namespace texto::frame

@@ -96,10 +96,11 @@ struct Seen {
   std::size_t begin;       // where the word stands in the text
 };
 
-std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
+std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary, std::size_t linesBefore) {
+  // More than a disguised text holds: no copy on growing.
   return ReadWords<Seen>(text, [&](const Token& token) {
     return Seen{token.plain ? vocabulary.Find(token.word) : nullptr, 0, 0, token.begin};
-  });
+  }, text.size() / 4, linesBefore);
 }
 
 
@@ -115,9 +116,9 @@ std::vector<Seen> WordsOf(std::string_view text, const Vocabulary& vocabulary) {
 // them (a mail).
 class Reader : public LineStartReader<Reader, Seen> {
 public:
-  Reader(std::string_view text, std::uint64_t maxSize)
-      : LineStartReader(WordsOf(text, Vocabulary::Get())), text_(text), maxSize_(maxSize),
-        vocabulary_(Vocabulary::Get()) {}
+  Reader(std::string_view text, std::uint64_t maxSize, TextWindow window = {})
+      : LineStartReader(WordsOf(text, Vocabulary::Get(), window.linesBefore), text.size(), window), text_(text),
+        maxSize_(maxSize), vocabulary_(Vocabulary::Get()) {}
 
 private:
   friend class LineStartReader<Reader, Seen>;
@@ -175,7 +176,7 @@ private:
   // Reads a text that starts at word `start`. False when none starts there;
   // throws when one does but cannot be read. certain_ tells whether the
   // start was certainly disguised text.
-  bool Attempt(std::size_t start, std::string& data) {
+  bool Attempt(std::size_t start, OlderText& found) {
     certain_ = false;
     const auto& trie = vocabulary_.Trie();
     BitSink sink;
@@ -188,6 +189,7 @@ private:
     bool agrees = true;
     std::size_t i = start;
     for (;; ++i) {
+      if (RanOut(i)) return false;
       if (i == words_.size()) {
         if (!ours) return false;
         failedAt_ = i;
@@ -251,12 +253,11 @@ private:
       if ((partialByte & mask) != (padding.Next() & mask)) Damaged("its last sentence was changed" + where);
     }
     if (CertainEnd(i, tooLarge, header.length, maxSize_)) return true;
-    const std::string_view body = payload.substr(header.bodyStart);
-    if (header.flags & kFlagCompressed) {
-      if (!frame::Decompress(body, header.length, data)) Damaged("its compressed data does not unpack to the stated length" + where);
-    } else {
-      data = std::string(body);
-    }
+    found.compressed = header.flags & kFlagCompressed;
+    found.length = header.length;
+    found.body = std::string(payload.substr(header.bodyStart));
+    if (found.compressed && !Unpacks(found.body, found.length))
+      Damaged("its compressed data does not unpack to the stated length" + where);
     lastLine_ = words_[i].line;
     endWord_ = i + 1;
     return true;
@@ -297,6 +298,10 @@ std::string Disguise(std::string_view data) {
 
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
   return Reader(text, maxSize).Reveal(notes);
+}
+
+void Search(std::string_view text, TextWindow window, std::uint64_t maxSize, OlderSearch& search) {
+  Reader(text, maxSize, window).Search(search);
 }
 
 std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "texto.h"
+#include "texto_line_starts.h"
 #include "texto_start_probe.h"
 
 namespace texto::format1 {
@@ -22,6 +23,9 @@ inline constexpr std::size_t kCertainWords = 20;
 
 // As texto::Reveal, for texts of the first format only.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes* notes = nullptr);
+
+// Goes on with `search` through `text`, a window of a longer text.
+void Search(std::string_view text, TextWindow window, std::uint64_t maxSize, OlderSearch& search);
 
 // How far a reading from each line start of `text` gets, as
 // format2::ProbeStarts does for the second format.

@@ -47,7 +47,7 @@ struct Seen {
   std::uint32_t stop : 1;  // a full stop, question or exclamation mark follows it
 };
 
-std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
+std::vector<Seen> WordsOf(std::string_view text, const Model& model, std::size_t linesBefore) {
   // More than a disguised text holds: no copy on growing.
   return ReadWords<Seen>(text, [&](const Token& token) {
     std::uint32_t id = kUnknown;
@@ -55,7 +55,7 @@ std::vector<Seen> WordsOf(std::string_view text, const Model& model) {
       if (auto found = model.Find(token.word)) id = *found;
     }
     return Seen{token.begin, id, 0, 0};
-  }, text.size() / 4);
+  }, text.size() / 4, linesBefore);
 }
 
 std::string Quoted(std::string_view text, std::uint64_t begin) {
@@ -84,15 +84,23 @@ HeaderSeen VersionSeen(unsigned version) {
 // them (a mail).
 class Reader : public LineStartReader<Reader, Seen> {
 public:
-  Reader(std::string_view text, std::uint64_t maxSize, const Model& model)
-      : LineStartReader(WordsOf(text, model)), text_(text), maxSize_(maxSize), model_(model), next_(model) {}
+  Reader(std::string_view text, std::uint64_t maxSize, const Model& model, TextWindow window = {})
+      : LineStartReader(WordsOf(text, model, window.linesBefore), text.size(), window), text_(text),
+        maxSize_(maxSize), model_(model), next_(model) {}
 
   // No start held a text: a newer format, where one was certainly seen.
-  [[noreturn]] void NothingFound() {
-    if (newerVersion_)
+  [[noreturn]] void NothingFound() { NothingFound(newerVersion_); }
+  [[noreturn]] static void NothingFound(unsigned newer) {
+    if (newer)
       Fail(RevealError::Kind::NewerFormat, 0,
-           "was disguised in format " + std::to_string(newerVersion_) + ", newer than this texto.exe reads");
-    LineStartReader::NothingFound();
+           "was disguised in format " + std::to_string(newer) + ", newer than this texto.exe reads");
+    throw RevealError(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
+  }
+
+  void Search(OlderSearch& search) {
+    if (!newerVersion_) newerVersion_ = search.newer;
+    LineStartReader::Search(search);
+    search.newer = newerVersion_;
   }
 
 private:
@@ -107,7 +115,7 @@ private:
   // Reads a message that starts at word `start`. False when none starts
   // there; throws when one does but cannot be read. certain_ tells whether
   // the start was certainly disguised text.
-  bool Attempt(std::size_t start, std::string& data) {
+  bool Attempt(std::size_t start, OlderText& found) {
     certain_ = false;
     const std::uint32_t sentenceStart = model_.SentenceStart();
     RangeEncoder encoder;
@@ -118,6 +126,7 @@ private:
     bool agrees = true;
     std::size_t i = start;
     for (;; ++i) {
+      if (RanOut(i)) return false;
       if (i == words_.size()) {
         if (seenHeader == HeaderSeen::Reading) return false;
         failedAt_ = i;
@@ -178,12 +187,11 @@ private:
     if (!frame::HoldsPadding(std::string_view(encoder.Bytes()).substr(payloadEnd), encoder.Low(), encoder.Range()))
       Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its last sentence was changed" + where);
     if (CertainEnd(i, tooLarge, header.length, maxSize_)) return true;
-    if (header.flags & frame::kFlagCompressed) {
-      if (!frame::Decompress(std::string_view(payload).substr(header.bodyStart), header.length, data))
-        Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its compressed data does not unpack" + where);
-    } else {
-      data = payload.substr(header.bodyStart);
-    }
+    found.compressed = header.flags & frame::kFlagCompressed;
+    found.length = header.length;
+    found.body = payload.substr(header.bodyStart);
+    if (found.compressed && !Unpacks(found.body, found.length))
+      Fail(RevealError::Kind::Damaged, 0, "the text is damaged: its compressed data does not unpack" + where);
     lastLine_ = words_[i].line;
     endWord_ = i + 1;
     return true;
@@ -266,6 +274,12 @@ std::string Disguise(std::string_view data, const Model& model) {
 std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& model, RevealNotes* notes) {
   return Reader(text, maxSize, model).Reveal(notes);
 }
+
+void Search(std::string_view text, TextWindow window, std::uint64_t maxSize, OlderSearch& search, const Model& model) {
+  Reader(text, maxSize, model, window).Search(search);
+}
+
+[[noreturn]] void NothingFound(const OlderSearch& search) { Reader::NothingFound(search.newer); }
 
 std::vector<StartProbe> ProbeStarts(std::string_view text, std::uint32_t cap, const Model& model) {
   return Reader(text, kDefaultMaxSize, model).Probe(cap);

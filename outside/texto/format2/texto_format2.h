@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "texto.h"
+#include "texto_line_starts.h"
 #include "texto_start_probe.h"
 #include "texto_model.h"
 
@@ -25,6 +26,12 @@ inline constexpr std::uint32_t kCertainWords = 60;
 // As texto::Reveal, for texts of the second format only.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, const Model& model = Model::English(),
                    RevealNotes* notes = nullptr);
+
+// Goes on with `search` through `text`, a window of a longer text.
+void Search(std::string_view text, TextWindow window, std::uint64_t maxSize, OlderSearch& search,
+            const Model& model = Model::English());
+// What to tell the user where `search` found nothing and no error.
+[[noreturn]] void NothingFound(const OlderSearch& search);
 
 // How far a reading from each line start of `text` gets, up to `cap` words:
 // for measuring how often ordinary prose passes for the start of a text.

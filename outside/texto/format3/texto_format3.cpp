@@ -242,6 +242,7 @@ struct Reader::State {
   RangeEncoder encoder;
   std::optional<chunks::Reader> chunkReader;
   std::string fresh, after;
+  const Reader::Drain* drain = nullptr;
   // What was found.
   bool found = false, probing = false, done = false;
   std::size_t endLine = 0;
@@ -312,7 +313,9 @@ struct Reader::State {
       return Outcome::NeedMore;
     }
     const std::uint64_t before = chunkReader->consumed();
+    const std::uint64_t revealed = chunkReader->revealed();
     const auto state = chunkReader->Put(fresh, data);
+    if (drain && !probing && chunkReader->revealed() != revealed) (*drain)(data);
     if (!certain && chunkReader->HeaderRead()) {
       if (chunkReader->version() != kVersion || state == chunks::Reader::State::Newer) {
         if (!newer) newer = chunkReader->version();
@@ -437,6 +440,17 @@ struct Reader::State {
 
 Reader::Reader(std::uint64_t maxSize, const NovelModel& model) : s_(std::make_unique<State>(maxSize, model)) {}
 Reader::~Reader() = default;
+
+void Reader::Put(std::string_view piece, bool last, std::string& data, const Drain& drain) {
+  s_->drain = &drain;
+  try {
+    Put(piece, last, data);
+  } catch (...) {
+    s_->drain = nullptr;
+    throw;
+  }
+  s_->drain = nullptr;
+}
 
 void Reader::Put(std::string_view piece, bool last, std::string& data) {
   State& s = *s_;

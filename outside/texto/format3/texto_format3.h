@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ public:
   // but cannot be read whole. After the last piece, Found() tells whether
   // one was read; if not, NothingFound() throws what to tell the user.
   void Put(std::string_view piece, bool last, std::string& data);
+  // Takes revealed data from the front of `data` as it comes.
+  using Drain = std::function<void(std::string& data)>;
+  // The same, with `drain` called each time a chunk's data was added, so
+  // that a short text holding much data never holds more than a chunk of
+  // it here.
+  void Put(std::string_view piece, bool last, std::string& data, const Drain& drain);
   bool Found() const;
   // True once a text of this format certainly starts in what was read: from
   // then on the reading finds it or throws.
