@@ -147,20 +147,37 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     });
   }
 
-  it('a paste that would make the text larger than the page takes is refused', async () => {
-    await pasteText(page, kLetter);
-    await page.evaluate((size) => navigator.clipboard.writeText('y'.repeat(size)), kCapacity);
-    await page.keyboard.press('End');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyV');
-    await page.keyboard.up('Control');
-    await page.waitForFunction(() => document.getElementById('message').open);
-    assert.equal(await shownMessage(page),
-                 `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
-    assert.equal(await readText(page), kLetter);
-    await dismissMessage(page);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
-  });
+  // Pastes after the letter, measured in the bytes the commands get: UTF-8,
+  // each line break CR LF.
+  const pastes = [
+    {name: 'more characters than the page takes', pasted: 'y'.repeat(kCapacity), refused: true},
+    {name: '600,000 "é", 1.2 MB of UTF-8', pasted: 'é'.repeat(600000), refused: true},
+    {name: '540,000 line breaks, 1.08 MB as CR LF', pasted: '\n'.repeat(540000), refused: true},
+    {name: '500,000 "é", 1 MB of UTF-8 that fits', pasted: 'é'.repeat(500000), refused: false},
+  ];
+  for (const {name, pasted, refused} of pastes) {
+    it(`a paste of ${name} is ${refused ? 'refused' : 'taken'}`, async () => {
+      await pasteText(page, kLetter);
+      await page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+      await page.keyboard.press('End');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyV');
+      await page.keyboard.up('Control');
+      if (!refused) {
+        await page.waitForFunction((length) => document.getElementById('text').value.length === length, {},
+                                   kLetter.length + pasted.length);
+        assert.ok(await readText(page) === kLetter + pasted, 'the text with the paste');
+        assert.equal(await shownMessage(page), null);
+        return;
+      }
+      await page.waitForFunction(() => document.getElementById('message').open);
+      assert.equal(await shownMessage(page),
+                   `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
+      assert.equal(await readText(page), kLetter);
+      await dismissMessage(page);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+    });
+  }
 
   it('a click while a command runs is refused, and the text cannot change under it', async () => {
     await pasteRandomLines(page, 1200, 60);

@@ -143,11 +143,15 @@ function runCommand(command) {
 
 // A paste or a drop that would make the text larger than the page takes is
 // refused before the text area takes it in: a text area that large would
-// stall the page for seconds at each change. Each character is a byte at
-// least.
+// stall the page for seconds at each change. The text is measured in the
+// bytes the commands get (UTF-8, a line break CR LF), as the window does.
 function refuseOversizeInsert(event, incoming) {
-  const kept = textArea.value.length - (textArea.selectionEnd - textArea.selectionStart);
-  if (kept + incoming.length <= kCapacity) return;
+  const {value, selectionStart, selectionEnd} = textArea;
+  const characters = value.length - (selectionEnd - selectionStart) + incoming.length;
+  // A character is one byte at least and three at most (a pair of them four).
+  if (characters * 3 <= kCapacity) return;
+  if (characters <= kCapacity &&
+      textByteCount(value.slice(0, selectionStart) + incoming + value.slice(selectionEnd)) <= kCapacity) return;
   event.preventDefault();
   if (running) return;
   running = {id: 0, command: 'paste', button: textArea};
