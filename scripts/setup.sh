@@ -62,13 +62,17 @@ ensure_web_packages() {
 
 # The Debian suites whose source packages the page's Brotli may come from.
 brotli_suites=(bookworm bookworm-updates bookworm-security)
-# The security update the page's Brotli must carry at least.
+# The first version of Debian's Brotli whose decoder refuses the invalid
+# streams that make 1.0.9's write out of bounds (a security update). A page
+# built from an older source says so, and runs each command in a fresh
+# instance of its WebAssembly module (see "The page" in README.md).
 brotli_floor=1.0.9-2+deb12u1
 deb_src_file=/etc/apt/sources.list.d/vextrel-deb-src.sources
 
 # ensure_deb_src: source lines for each of brotli_suites, in a file of their
 # own, for the suites that have none yet; the archive of each is the one the
-# machine already fetches its packages of that suite from.
+# machine already fetches its packages of that suite from. Tells what it
+# does on stderr.
 ensure_deb_src() {
   local targets missing=() suite uri
   targets=$(apt-get indextargets --no-release-info --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)')
@@ -78,7 +82,7 @@ ensure_deb_src() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "Adding Debian source lines for: ${missing[*]} ($deb_src_file)"
+  echo "Adding Debian source lines for: ${missing[*]} ($deb_src_file)" >&2
   for suite in "${missing[@]}"; do
     uri=$(awk -v s="$suite" '$1 == "deb" && $2 == s { print $3; exit }' <<<"$targets")
     if [ -z "$uri" ]; then
@@ -90,7 +94,7 @@ ensure_deb_src() {
     printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n' \
       "$uri" "$suite"
   done | $sudo tee -a "$deb_src_file" >/dev/null
-  $sudo apt-get update -qq
+  $sudo apt-get update -qq >&2
 }
 
 # source_version PACKAGE SUITE: the version of PACKAGE's source in SUITE, or nothing.
@@ -99,74 +103,112 @@ source_version() {
     sed -n "s/.* $1_\(.*\)\.dsc .*/\1/p" | head -n1 | sed 's/%2b/+/g; s/%7e/~/g'
 }
 
+# upstream_version VERSION: VERSION without its epoch and Debian revision.
+upstream_version() {
+  local v=${1#*:}
+  echo "${v%-*}"
+}
+
 # fetch_brotli_source DIR: Debian's Brotli source, unpacked with Debian's
-# patches applied, in DIR/brotli; prints the version it holds. It is the
-# newest the Debian suites above hold (the security update), never older
-# than brotli_floor. Where that one cannot be downloaded it takes the
-# version the desktop build links (the installed libbrotli-dev), loudly, and
-# never anything older than that.
+# patches applied, in DIR/brotli; prints the version it holds (all else goes
+# to stderr). It is the newest version the suites above offer that
+# downloads, of the upstream release the desktop build links (the installed
+# libbrotli-dev), so that the page packs data to the very bytes the desktop
+# tools write. An archive may list a security update's source and not serve
+# it: then an older Debian revision of that release is taken, with a warning
+# (build_page says what the page does about it). Fails, saying why, where no
+# such source downloads.
 fetch_brotli_source() {
-  local dir=$1 suite v newest="" newest_suite=""
+  local dir=$1 suite v
   ensure_deb_src
+  local desktop
+  desktop=$(dpkg-query -W -f='${source:Version}' libbrotli-dev 2>/dev/null || true)
+  # The versions offered, newest first, each with the suite that offers it.
+  local versions=() suites=() i j
   for suite in "${brotli_suites[@]}"; do
     v=$(source_version brotli "$suite")
     [ -n "$v" ] || continue
-    if [ -z "$newest" ] || dpkg --compare-versions "$v" gt "$newest"; then newest=$v newest_suite=$suite; fi
+    for ((i = 0; i < ${#versions[@]}; i++)); do
+      dpkg --compare-versions "$v" ge "${versions[$i]}" && break
+    done
+    [ $i -lt ${#versions[@]} ] && [ "${versions[$i]}" = "$v" ] && continue
+    for ((j = ${#versions[@]}; j > i; j--)); do
+      versions[$j]=${versions[$((j - 1))]} suites[$j]=${suites[$((j - 1))]}
+    done
+    versions[$i]=$v suites[$i]=$suite
   done
-  if [ -z "$newest" ] || dpkg --compare-versions "$newest" lt "$brotli_floor"; then
-    echo "Debian's source index offers brotli ${newest:-in no version}, older than $brotli_floor; run apt-get update" >&2
+  if [ ${#versions[@]} -eq 0 ]; then
+    echo "Debian's source index offers no brotli source in ${brotli_suites[*]}, so the page cannot be" \
+      "built: are there deb-src lines for them, and has apt-get update run?" >&2
     return 1
   fi
+  local release
+  release=$(upstream_version "${desktop:-${versions[0]}}")
   local have=""
   [ -f "$dir/brotli/debian/changelog" ] && have=$(dpkg-parsechangelog -l "$dir/brotli/debian/changelog" -S Version)
-  [ "$have" = "$newest" ] && { echo "$have"; return 0; }
-  local desktop
-  desktop=$(dpkg-query -W -f='${source:Version}' libbrotli-dev 2>/dev/null || true)
-  local want=$newest want_suite=$newest_suite
-  local scratch
-  scratch=$(mktemp -d)
-  if ! (cd "$scratch" && apt-get source -qq "brotli/$want_suite" >&2); then
-    if [ -z "$desktop" ] || dpkg --compare-versions "$desktop" ge "$want"; then
+  local tried=() scratch unpacked got
+  for i in "${!versions[@]}"; do
+    v=${versions[$i]}
+    [ "$(upstream_version "$v")" = "$release" ] || continue
+    tried+=("$v")
+    if [ "$have" = "$v" ]; then
+      echo "$have"
+      return 0
+    fi
+    scratch=$(mktemp -d)
+    if ! (cd "$scratch" && apt-get source -qq "brotli/${suites[$i]}" >&2); then
       rm -rf "$scratch"
-      echo "cannot download Debian's brotli $want source" >&2
+      echo "WARNING: cannot download Debian's brotli $v source from ${suites[$i]}" >&2
+      continue
+    fi
+    unpacked=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name 'brotli-*' -print -quit)
+    got=""
+    [ -n "$unpacked" ] && got=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)
+    if [ "$got" != "$v" ]; then
+      rm -rf "$scratch"
+      echo "asked Debian for brotli $v and got ${got:-nothing}" >&2
       return 1
     fi
-    echo "WARNING: cannot download Debian's brotli $want source from $want_suite;" >&2
-    echo "WARNING: building the page with brotli $desktop, the version the desktop build links here." >&2
-    want=$desktop want_suite=""
-    [ "$have" = "$want" ] && { rm -rf "$scratch"; echo "$have"; return 0; }
-    for suite in "${brotli_suites[@]}"; do
-      [ "$(source_version brotli "$suite")" = "$want" ] && want_suite=$suite
-    done
-    if [ -z "$want_suite" ] || ! (cd "$scratch" && apt-get source -qq "brotli/$want_suite" >&2); then
-      rm -rf "$scratch"
-      echo "cannot download Debian's brotli $want source either" >&2
-      return 1
-    fi
-  fi
-  local unpacked got
-  unpacked=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name 'brotli-*' -print -quit)
-  got=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)
-  if [ "$got" != "$want" ]; then
+    mkdir -p "$dir"
+    rm -rf "$dir/brotli"
+    mv "$unpacked" "$dir/brotli"
     rm -rf "$scratch"
-    echo "asked Debian for brotli $want and got $got" >&2
-    return 1
+    echo "$got"
+    return 0
+  done
+  if [ ${#tried[@]} -eq 0 ]; then
+    echo "Debian's source index offers brotli ${versions[*]}, none of release $release, the one the" \
+      "desktop build links: the page cannot be built" >&2
+  else
+    echo "cannot download Debian's brotli source in any version offered (${tried[*]}): the page cannot be" \
+      "built" >&2
   fi
-  mkdir -p "$dir"
-  rm -rf "$dir/brotli"
-  mv "$unpacked" "$dir/brotli"
-  rm -rf "$scratch"
-  echo "$got"
+  return 1
 }
 
 # build_page: the page, built from the sources the tools are built from, in
 # out/web (the module and Brotli in build-web/).
 build_page() {
-  local brotli_version
-  brotli_version=$(fetch_brotli_source "$root/build-web")
+  local brotli_version fixed=ON
+  brotli_version=$(fetch_brotli_source "$root/build-web") || return 1
+  if dpkg --compare-versions "$brotli_version" lt "$brotli_floor"; then
+    fixed=OFF
+    sed 's/^/WARNING: /' >&2 <<EOF
+************************************************************************
+The page's Brotli is built from Debian's brotli $brotli_version source, as
+the source of $brotli_floor did not download. Its decoder
+lacks that version's fix: an invalid stream can make it write out of
+bounds. The page packs text to the very same bytes; so that a crafted text
+can reach nothing else, each command runs in a fresh instance of the
+page's WebAssembly module, which no other command uses. Build again
+once the fixed source downloads.
+************************************************************************
+EOF
+  fi
   echo "The page's Brotli: Debian's brotli $brotli_version source"
   emcmake cmake -S "$root/web" -B "$root/build-web/module" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DPAGE_DIR="$root/out/web" >/dev/null
+    -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DBROTLI_DECODER_FIXED="$fixed" -DPAGE_DIR="$root/out/web" \
+    >/dev/null || return 1
   cmake --build "$root/build-web/module" --parallel "$(nproc)"
 }
 

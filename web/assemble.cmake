@@ -3,7 +3,7 @@
 # models for the page's worker, the service worker with the version and the
 # list of files it keeps, and _headers, the headers the page wants from a
 # static host (the Content-Security-Policy above all).
-# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL_NAMES=... -DMODELS=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -P assemble.cmake
+# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL_NAMES=... -DMODELS=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -DCAPACITY=... -DBROTLI_DECODER_FIXED=ON|OFF -P assemble.cmake
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(MAKE_DIRECTORY ${PAGE_DIR}/models)
 
@@ -32,6 +32,11 @@ foreach(name model IN ZIP_LISTS MODEL_NAMES MODELS)
   list(APPEND model_files ${model_file})
 endforeach()
 list(GET MODEL_NAMES 0 newest_model)
+if(BROTLI_DECODER_FIXED)
+  set(fresh_module_per_command false)
+else()
+  set(fresh_module_per_command true)
+endif()
 file(WRITE ${PAGE_DIR}/build.js
   "// What the page was built with; made when the page is built.\n"
   "'use strict';\n"
@@ -43,7 +48,11 @@ file(WRITE ${PAGE_DIR}/build.js
   "// fetches it as it loads; the others come when a text asks for them.\n"
   "const kNewestModel = '${newest_model}';\n"
   "// The most text, in bytes, the text area takes.\n"
-  "const kCapacity = ${CAPACITY};\n")
+  "const kCapacity = ${CAPACITY};\n"
+  "// Whether each command runs in a fresh instance of the module, which no\n"
+  "// other command uses: so where the module's Brotli decoder lacks the fix\n"
+  "// for invalid streams that write out of bounds.\n"
+  "const kFreshModulePerCommand = ${fresh_module_per_command};\n")
 
 set(all_hashes "")
 foreach(f ${shell} ${model_files})

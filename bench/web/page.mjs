@@ -1,6 +1,9 @@
 // The page's figures, in headless Chromium over the built page (out/web):
 //   - the first disguise of a 1 KB letter on a freshly loaded page, click to
-//     result shown (goal: at most 200 ms), and the reveal after it;
+//     result shown (goal: at most 200 ms), and the reveal after it; where the
+//     page runs each command in a fresh module instance, how long making one
+//     takes (each command is clicked once the page is idle again, as a
+//     person's next click comes);
 //   - what a first visit downloads: each file raw, and what gzip and Brotli
 //     would make of it on the wire; and the same for the older formats'
 //     models, which come only with a text of their format;
@@ -42,6 +45,11 @@ function timeCommand(page, id) {
     start = performance.now();
     document.getElementById(id).click();
   }), id);
+}
+
+// Waits until the page's worker has made the instance the next command runs in.
+async function idle(page) {
+  await page.workers().at(-1).evaluate(() => started);
 }
 
 async function setText(page, text) {
@@ -91,15 +99,27 @@ try {
   const firsts = [];
   const reveals = [];
   const warm = [];
+  const fresh = [];
   for (let i = 0; i < rounds; i++) {
     const page = await session.newPage();
     await openPage(page, session.url);
     await setText(page, letter);
     firsts.push(await timeCommand(page, 'vextrel'));
+    await idle(page);
     reveals.push(await timeCommand(page, 'unvextrel'));
     for (let k = 0; k < 3; k++) {
+      await idle(page);
       await setText(page, letter);
       warm.push(await timeCommand(page, 'vextrel'));
+    }
+    const worker = page.workers().at(-1);
+    if (await worker.evaluate(() => kFreshModulePerCommand)) {
+      await idle(page);
+      fresh.push(await worker.evaluate(async () => {
+        const start = performance.now();
+        await (started = freshInstance());
+        return performance.now() - start;
+      }));
     }
     await page.browserContext().close();
   }
@@ -108,6 +128,7 @@ try {
   console.log(`  first disguise: ${fmt(firsts)}`);
   console.log(`  its reveal:     ${fmt(reveals)}`);
   console.log(`  later disguises: ${fmt(warm)}`);
+  if (fresh.length) console.log(`  a fresh module instance, made after each command: ${fmt(fresh)}`);
 
   // The text area itself.
   const page = await session.newPage();

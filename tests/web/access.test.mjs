@@ -4,7 +4,10 @@
 import assert from 'node:assert/strict';
 import {describe, it} from 'node:test';
 
-import {openPage, readText, typeText, waitCommandDone, watchBusy, withOpenPage} from './support.mjs';
+import {
+  clickAndWait, desktopDisguise, dismissMessage, editorBytes, openPage, pasteText, readText, shownMessage, typeText,
+  waitCommandDone, watchBusy, withOpenPage,
+} from './support.mjs';
 
 const kTitle = 'Vextrel- A TextTo Interface';
 const kControls = [
@@ -12,7 +15,11 @@ const kControls = [
    description: 'The text to disguise, or disguised text to turn back into the original'},
   {id: 'vextrel', role: 'button', name: 'Vextrel', description: 'Turns the text into disguised English prose'},
   {id: 'unvextrel', role: 'button', name: 'UnVextrel', description: 'Turns disguised text back into the original'},
+  {id: 'copy', role: 'button', name: 'Copy', description: 'Copies the whole text to the clipboard'},
 ];
+// What a first visit reads above the buttons.
+const kIntro = 'Vextrel turns your text into ordinary-looking English prose; UnVextrel turns that prose back into ' +
+  'your text.';
 
 function flatten(node, out = []) {
   out.push(node);
@@ -41,8 +48,9 @@ describe('Accessible as the window is', () => {
   let page;
   withOpenPage((opened) => (page = opened));
 
-  it('has the window\'s title, names, descriptions and tooltips', async () => {
+  it('has the window\'s title, names, descriptions and tooltips, and says what it does', async () => {
     assert.equal(await page.title(), kTitle);
+    assert.equal(await page.$eval('#intro', (e) => e.textContent.replace(/\s+/g, ' ')), kIntro);
     const nodes = flatten(await page.accessibility.snapshot({interestingOnly: false}));
     for (const {id, role, name, description} of kControls) {
       const node = nodes.find((n) => n.role === role && n.name === name);
@@ -56,14 +64,13 @@ describe('Accessible as the window is', () => {
     await page.reload();
     await openPage(page, page.url());
     const order = [];
-    for (let i = 0; i < 3; i++) {
+    for (let i = 0; i < kControls.length; i++) {
       await page.keyboard.press('Tab');
       order.push(await focused(page));
     }
-    assert.deepEqual(order, ['text', 'vextrel', 'unvextrel']);
+    assert.deepEqual(order, kControls.map(({id}) => id));
     await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Tab');
+    for (let i = 1; i < kControls.length; i++) await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
     assert.equal(await focused(page), 'text');
     await page.keyboard.type('Meet me at noon.');
@@ -121,26 +128,91 @@ describe('Accessible as the window is', () => {
     });
   }
 
+  it('copies the whole text with Copy, says so, and tells when the browser refuses', async () => {
+    await typeText(page, 'Meet me at noon.\nBring the map.');
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    const disguised = await readText(page);
+    await page.evaluate(() => navigator.clipboard.writeText('something else'));
+    await page.focus('#unvextrel');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'copy');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), disguised);
+    assert.equal(disguised, desktopDisguise(editorBytes('Meet me at noon.\nBring the map.')).replace(/\r\n/g, '\n'));
+    assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'Copied: the whole text is on the clipboard.');
+    assert.equal(await focused(page), 'copy');
+    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copy', {timeout: 5000});
+    // A browser that keeps the clipboard from the page.
+    await page.browserContext().overridePermissions(new URL(page.url()).origin, []);
+    await page.click('#copy');
+    await page.waitForFunction(() => document.getElementById('message').open);
+    assert.match(await shownMessage(page), /^The text could not be copied\.\n\nThe browser did not let the page use the clipboard \(.+\)\. Select the text and copy it yourself\.\n\nThe text is as it was\.$/);
+    await dismissMessage(page);
+    assert.equal(await focused(page), 'copy');
+    assert.equal(await readText(page), disguised);
+    await page.browserContext().overridePermissions(new URL(page.url()).origin,
+                                                    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  });
+
+  // How the text shows: the rows each of its lines takes, whether it
+  // scrolls sideways, and its font size.
+  const shown = () => page.$eval('#text', (area) => {
+    const style = getComputedStyle(area);
+    const [height, minHeight] = [area.style.height, area.style.minHeight];
+    area.style.height = '0px';
+    area.style.minHeight = '0px';
+    const content = area.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    area.style.height = height;
+    area.style.minHeight = minHeight;
+    return {rows: Math.round(content / parseFloat(style.lineHeight)), lines: area.value.split('\n').length,
+            sideways: area.scrollWidth > area.clientWidth, fontSize: parseFloat(style.fontSize)};
+  });
+  const kParagraph = 'Dear Anna, I write in haste, as the coach leaves within the hour and I would not have you ' +
+    'wait at the mill for nothing: meet me there at nine tomorrow instead, and bring the map.';
+
   for (const [width, height, what] of [[360, 640, 'a phone'], [1280, 800, 'a desktop']]) {
-    it(`fits ${what} (${width} x ${height})`, async () => {
+    it(`fits ${what} (${width} x ${height}), and shows a disguised text's lines as lines`, async () => {
       await page.setViewport({width, height});
+      await typeText(page, 'Meet me at noon.');
       const layout = await page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return {scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-                text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'), status: box('status'),
+                intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
+                copy: box('copy'), status: box('status'),
                 fontSize: parseFloat(getComputedStyle(document.getElementById('text')).fontSize)};
       });
       assert.ok(layout.scrollWidth <= width, `no sideways scrolling: ${layout.scrollWidth}`);
       assert.ok(layout.scrollHeight <= height, `no scrolling: ${layout.scrollHeight}`);
-      for (const id of ['text', 'vextrel', 'unvextrel', 'status']) {
+      for (const id of ['intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status']) {
         const r = layout[id];
         assert.ok(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height, `${id} on screen`);
       }
-      for (const id of ['vextrel', 'unvextrel']) assert.ok(layout[id].height >= 44, `${id} big enough for a finger`);
+      for (const id of ['vextrel', 'unvextrel', 'copy']) {
+        assert.ok(layout[id].height >= 44, `${id} big enough for a finger`);
+        assert.equal(layout[id].top, layout.vextrel.top, `${id} in one row with the others`);
+      }
+      assert.ok(layout.intro.bottom <= layout.vextrel.top, 'what the page does, above the buttons');
       assert.ok(layout.vextrel.bottom <= layout.text.top, 'the buttons above the text, as in the window');
       assert.ok(layout.text.width >= Math.min(width, 960) - 40, `the text takes the width: ${layout.text.width}`);
       assert.ok(layout.text.height >= height / 2, `the text takes the height: ${layout.text.height}`);
       assert.ok(layout.fontSize >= 16, 'a phone need not zoom to type');
+      // A paragraph typed wraps, at the full size.
+      await typeText(page, kParagraph);
+      const typed = await shown();
+      assert.ok(typed.rows > 1 && !typed.sideways && typed.fontSize >= 16, JSON.stringify(typed));
+      // A disguised text, made by Vextrel or pasted, shows each line on one
+      // row, whole, and the same paragraph pasted wraps again.
+      assert.equal(await clickAndWait(page, 'Vextrel'), null);
+      const disguised = await readText(page);
+      for (const enter of [() => {}, () => pasteText(page, disguised)]) {
+        await enter();
+        const lines = await shown();
+        assert.ok(lines.lines > 2 && lines.rows === lines.lines && !lines.sideways && lines.fontSize >= 9,
+                  JSON.stringify(lines));
+      }
+      await pasteText(page, kParagraph);
+      assert.deepEqual(await shown(), typed);
     });
   }
 

@@ -8,11 +8,15 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, fixturesDir, modelFile, openPage, pageDir,
-  pasteText, readText, shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
+  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, editorBytes, fixturesDir, modelFile, openPage,
+  pageDir, pasteText, readText, root, shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
 } from './support.mjs';
 
 const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
+// A disguised text whose packed chunk was spoiled before it was framed: its
+// checksums all match, and only Brotli's decoder finds it wrong
+// (fixtures/damaged-chunk.c tells how it was made).
+const kDamagedChunk = fs.readFileSync(path.join(root, 'tests/web/fixtures/damaged-chunk.txt'), 'utf8');
 // The page holds at most this many bytes of text (1 MiB).
 const kCapacity = 1 << 20;
 const kTooLarge = 'Text exceeds memo capacity';
@@ -82,6 +86,7 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
         await page.keyboard.press('Backspace');
       },
     },
+    {name: 'a disguised text whose packed chunk does not unpack', setUp: () => pasteText(page, kDamagedChunk)},
     {
       name: 'a disguised text that holds more than the page takes',
       setUp: () => pasteText(page, desktopDisguise(Buffer.alloc(kCapacity + 1, 'a'))),
@@ -103,6 +108,25 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     });
   }
 
+  it('runs each command in a module of its own, where the page\'s Brotli lacks the decoder\'s fix', async () => {
+    const worker = page.workers().at(-1);
+    const fresh = await worker.evaluate(() => kFreshModulePerCommand);
+    const made = () => worker.evaluate(() => instances);
+    const first = await made();
+    // A disguise, then a reveal of a crafted text, then a disguise again.
+    await pasteText(page, kLetter);
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    await pasteText(page, kDamagedChunk);
+    assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', desktopReveal(kDamagedChunk).said));
+    await dismissMessage(page);
+    await pasteText(page, kLetter);
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    assert.equal(await readText(page), desktopDisguise(editorBytes(kLetter)));
+    // A fresh instance after each of the three, made once the page is idle.
+    await worker.evaluate(() => started);
+    assert.equal(await made() - first, fresh ? 3 : 0);
+  });
+
   it('Vextrel on a text whose disguise would be more than the page takes', async () => {
     // Random letters do not compress: their disguise runs to five or six
     // times their size.
@@ -123,20 +147,37 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     });
   }
 
-  it('a paste that would make the text larger than the page takes is refused', async () => {
-    await pasteText(page, kLetter);
-    await page.evaluate((size) => navigator.clipboard.writeText('y'.repeat(size)), kCapacity);
-    await page.keyboard.press('End');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyV');
-    await page.keyboard.up('Control');
-    await page.waitForFunction(() => document.getElementById('message').open);
-    assert.equal(await shownMessage(page),
-                 `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
-    assert.equal(await readText(page), kLetter);
-    await dismissMessage(page);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
-  });
+  // Pastes after the letter, measured in the bytes the commands get: UTF-8,
+  // each line break CR LF.
+  const pastes = [
+    {name: 'more characters than the page takes', pasted: 'y'.repeat(kCapacity), refused: true},
+    {name: '600,000 "é", 1.2 MB of UTF-8', pasted: 'é'.repeat(600000), refused: true},
+    {name: '540,000 line breaks, 1.08 MB as CR LF', pasted: '\n'.repeat(540000), refused: true},
+    {name: '500,000 "é", 1 MB of UTF-8 that fits', pasted: 'é'.repeat(500000), refused: false},
+  ];
+  for (const {name, pasted, refused} of pastes) {
+    it(`a paste of ${name} is ${refused ? 'refused' : 'taken'}`, async () => {
+      await pasteText(page, kLetter);
+      await page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+      await page.keyboard.press('End');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyV');
+      await page.keyboard.up('Control');
+      if (!refused) {
+        await page.waitForFunction((length) => document.getElementById('text').value.length === length, {},
+                                   kLetter.length + pasted.length);
+        assert.ok(await readText(page) === kLetter + pasted, 'the text with the paste');
+        assert.equal(await shownMessage(page), null);
+        return;
+      }
+      await page.waitForFunction(() => document.getElementById('message').open);
+      assert.equal(await shownMessage(page),
+                   `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
+      assert.equal(await readText(page), kLetter);
+      await dismissMessage(page);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
+    });
+  }
 
   it('a click while a command runs is refused, and the text cannot change under it', async () => {
     await pasteRandomLines(page, 1200, 60);

@@ -70,6 +70,8 @@ describe('Private by construction', () => {
     const requests = () => recorded.all().filter((url) => !url.endsWith('/sw.js'));
     await typeText(page, kLetter);
     assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    await page.click('#copy');
+    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
     assert.equal(await clickAndWait(page, 'UnVextrel'), null);
     assert.equal(await readText(page), kLetter);
     assert.deepEqual(requests(), []);
@@ -146,7 +148,11 @@ describe('Private by construction', () => {
       await waitReady(page);
       await pasteText(page, kLetter);
       assert.equal(await clickAndWait(page, 'Vextrel'), null);
-      assert.notEqual(await readText(page), kLetter);
+      const disguised = await readText(page);
+      assert.notEqual(disguised, kLetter);
+      await page.click('#copy');
+      await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), disguised);
       assert.equal(await clickAndWait(page, 'UnVextrel'), null);
       assert.equal(await readText(page), kLetter);
     } finally {

@@ -6,6 +6,7 @@
 const form = document.getElementById('form');
 const textArea = document.getElementById('text');
 const buttons = {encode: document.getElementById('vextrel'), decode: document.getElementById('unvextrel')};
+const copyButton = document.getElementById('copy');
 const statusText = document.getElementById('status-text');
 const progress = document.getElementById('progress');
 const messageBox = document.getElementById('message');
@@ -16,7 +17,9 @@ const kFailure = {
   encode: 'The text could not be disguised.',
   decode: 'The text could not be turned back.',
   paste: 'The text could not be pasted.',
+  copy: 'The text could not be copied.',
 };
+const kReady = 'Ready. What you type stays on this machine.';
 
 let worker = null;
 let modelReady = false;
@@ -86,7 +89,7 @@ function onWorkerMessage(message) {
       break;
     case 'ready':
       modelReady = true;
-      setStatus(running ? 'Working…' : 'Ready. What you type stays on this machine.');
+      setStatus(running ? 'Working…' : kReady);
       break;
     case 'failed':
       setStatus(`The page could not start: ${message.reason}. Reload to try again.`);
@@ -111,9 +114,12 @@ function onWorkerMessage(message) {
 // the message shows; a click waits until it has been closed.
 function finish(result) {
   const {command, button} = running;
-  if (result.ok) textArea.value = result.text;
+  if (result.ok) {
+    textArea.value = result.text;
+    layOut();
+  }
   setBusy(false);
-  if (modelReady) setStatus('Ready. What you type stays on this machine.');
+  if (modelReady) setStatus(kReady);
   const done = () => {
     running = null;
     button.focus();
@@ -143,11 +149,15 @@ function runCommand(command) {
 
 // A paste or a drop that would make the text larger than the page takes is
 // refused before the text area takes it in: a text area that large would
-// stall the page for seconds at each change. Each character is a byte at
-// least.
+// stall the page for seconds at each change. The text is measured in the
+// bytes the commands get (UTF-8, a line break CR LF), as the window does.
 function refuseOversizeInsert(event, incoming) {
-  const kept = textArea.value.length - (textArea.selectionEnd - textArea.selectionStart);
-  if (kept + incoming.length <= kCapacity) return;
+  const {value, selectionStart, selectionEnd} = textArea;
+  const characters = value.length - (selectionEnd - selectionStart) + incoming.length;
+  // A character is one byte at least and three at most (a pair of them four).
+  if (characters * 3 <= kCapacity) return;
+  if (characters <= kCapacity &&
+      textByteCount(value.slice(0, selectionStart) + incoming + value.slice(selectionEnd)) <= kCapacity) return;
   event.preventDefault();
   if (running) return;
   running = {id: 0, command: 'paste', button: textArea};
@@ -155,6 +165,87 @@ function refuseOversizeInsert(event, incoming) {
 }
 textArea.addEventListener('paste', (event) => refuseOversizeInsert(event, event.clipboardData.getData('text/plain')));
 textArea.addEventListener('drop', (event) => refuseOversizeInsert(event, event.dataTransfer.getData('text/plain')));
+
+// Disguised text comes in lines of at most 60 columns (64 in the older
+// formats), which a narrow text area would wrap again into a long and a
+// short piece each. A text of two or more lines, none longer than that, is
+// shown as lines: not wrapped, in a font small enough for its longest line
+// to fit (down to kSmallestFont px; past that it scrolls sideways). Any
+// other text wraps at the full size, so that a letter typed on a phone wraps
+// as it is typed. The layout is chosen when the whole text changes (a
+// command's result, a paste, a drop, an undo, an emptied text); typing keeps
+// the one it has.
+const kLineColumns = 64;
+const kSmallestFont = 9;
+let lineColumns = 0;  // the longest line's length while the text shows as lines, else 0
+let advance = 0;  // the text's font: a character's width per pixel of size
+
+function layOut() {
+  const text = textArea.value;
+  let longest = 0;
+  let lines = 0;
+  for (let at = 0; ;) {
+    const next = text.indexOf('\n', at);
+    longest = Math.max(longest, (next < 0 ? text.length : next) - at);
+    lines++;
+    if (next < 0 || longest > kLineColumns) break;
+    at = next + 1;
+  }
+  lineColumns = lines >= 2 && longest <= kLineColumns ? Math.max(longest, 1) : 0;
+  textArea.wrap = lineColumns ? 'off' : 'soft';
+  textArea.classList.toggle('lines', lineColumns > 0);
+  fitFont();
+}
+
+function fitFont() {
+  textArea.style.removeProperty('font-size');
+  if (!lineColumns) return;
+  const style = getComputedStyle(textArea);
+  if (!advance) {
+    const probe = document.createElement('canvas').getContext('2d');
+    probe.font = `100px ${style.fontFamily}`;
+    advance = probe.measureText('0'.repeat(100)).width / 10000;
+  }
+  const width = textArea.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const fitting = Math.floor((4 * width) / (lineColumns * advance)) / 4;
+  const size = Math.max(kSmallestFont, Math.min(parseFloat(style.fontSize), fitting));
+  textArea.style.setProperty('font-size', `${size}px`);
+}
+
+textArea.addEventListener('input', (event) => {
+  if (!textArea.value || /^(insertFrom|history)/.test(event.inputType || '')) layOut();
+});
+window.addEventListener('resize', fitFont);
+
+// Copy puts the whole text on the clipboard and says so on the button and
+// in the status line; a browser that refuses is told in a message.
+let copiedShown = 0;
+async function copyText() {
+  try {
+    // A browser has the clipboard only for a page from a secure origin.
+    if (!navigator.clipboard) throw new Error('no clipboard for a page that is not served over HTTPS');
+    await navigator.clipboard.writeText(textArea.value);
+  } catch (e) {
+    const why = `The browser did not let the page use the clipboard (${e && e.message ? e.message : e}). ` +
+                'Select the text and copy it yourself.';
+    if (running) {
+      setStatus(why);
+      return;
+    }
+    running = {id: 0, command: 'copy', button: copyButton};
+    finish({ok: false, reason: why});
+    return;
+  }
+  copyButton.textContent = 'Copied';
+  if (!running) setStatus('Copied: the whole text is on the clipboard.');
+  const shown = ++copiedShown;
+  setTimeout(() => {
+    if (shown !== copiedShown) return;
+    copyButton.textContent = 'Copy';
+    if (!running && modelReady && statusText.textContent.startsWith('Copied')) setStatus(kReady);
+  }, 2000);
+}
+copyButton.addEventListener('click', copyText);
 
 buttons.encode.addEventListener('click', () => runCommand('encode'));
 buttons.decode.addEventListener('click', () => runCommand('decode'));

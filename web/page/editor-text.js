@@ -52,6 +52,34 @@ function textToBytesInto(text, out) {
   return o;
 }
 
+// How many bytes `text` stands for: what textToBytesInto writes for it.
+function textByteCount(text) {
+  const n = text.length;
+  let count = 0;
+  for (let i = 0; i < n; i++) {
+    const u = text.charCodeAt(i);
+    if (u < 0x80) {
+      if (u === 0x0a || u === 0x0d) {
+        count += 2;
+        if (u === 0x0d && text.charCodeAt(i + 1) === 0x0a) i++;
+      } else {
+        count++;
+      }
+    } else if (u < 0x800) {
+      count += 2;
+    } else if (u >= 0xd800 && u <= 0xdbff && i + 1 < n &&
+               text.charCodeAt(i + 1) >= 0xdc00 && text.charCodeAt(i + 1) <= 0xdfff) {
+      count += 4;
+      i++;
+    } else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xff) {
+      count++;
+    } else {
+      count += 3;
+    }
+  }
+  return count;
+}
+
 function isContinuation(b) {
   return (b & 0xc0) === 0x80;
 }

@@ -6,6 +6,11 @@
 // {type: 'ready'}, {type: 'model-failed', reason}, {type: 'failed', reason}
 // (the module could not start) and, for each command,
 // {type: 'result', id, ok, text | reason, broken}.
+//
+// Where the module's Brotli decoder lacks the fix for invalid streams that
+// write out of bounds (kFreshModulePerCommand), whatever such a stream does
+// stays inside the module's own memory, which may then be wrong in any way:
+// so each command runs in a fresh instance that no other command uses.
 'use strict';
 
 importScripts('build.js', 'editor-text.js', 'vextrel.js');
@@ -15,8 +20,18 @@ importScripts('build.js', 'editor-text.js', 'vextrel.js');
 const kModelCache = 'vextrel-models';
 const Status = {done: 0, failed: 1, needsModel: 2};
 
+// The module's compiled code, fetched once: each instance made of it after
+// the first costs no request.
+let compiled = null;
+// The instance commands run in, or null while a fresh one is made; its
+// `adopted` maps a model's name to the promise of that model's adoption.
 let module = null;
-const adopted = new Map();  // model name -> promise of its adoption
+let instances = 0;  // instances made so far
+let toldReady = false;
+const fetching = new Map();  // model name -> promise of its verified bytes
+// Where each command runs in a fresh instance (kFreshModulePerCommand): the
+// models' bytes, to hand to each new instance without asking the network.
+const kept = new Map();
 
 function post(message) {
   self.postMessage(message);
@@ -34,9 +49,30 @@ async function openModelCache() {
   }
 }
 
-// Fetches the model's bytes straight into the module's memory, telling the
-// page how far it got, and hands them to the module.
-async function adoptModel(name) {
+// A new instance of the module, ready for its models.
+async function newInstance() {
+  compiled ??= fetch('vextrel.wasm').then(async (response) => {
+    if (!response.ok) throw new Error(`vextrel.wasm: ${response.status} ${response.statusText}`.trim());
+    return WebAssembly.compile(await response.arrayBuffer());
+  });
+  compiled.catch(() => (compiled = null));
+  const code = await compiled;
+  let failed;
+  const failure = new Promise((resolve, reject) => (failed = reject));
+  const instance = await Promise.race([failure, createVextrelModule({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(code, imports).then((made) => receive(made, code), failed);
+      return {};
+    },
+  })]);
+  instance.adopted = new Map();
+  instances++;
+  return instance;
+}
+
+// The model's bytes, fetched (or taken from the cache) and checked, telling
+// the page how far it got.
+async function fetchModel(name) {
   const model = kModels[name];
   if (!model) throw new Error(`no model is called ${name}`);
   const cache = await openModelCache();
@@ -46,86 +82,114 @@ async function adoptModel(name) {
     response = await fetch(model.file);
     if (!response.ok) throw new Error(`${model.file}: ${response.status} ${response.statusText}`.trim());
   }
-  const at = module._malloc(model.bytes);
-  if (!at) throw new Error('Out of memory');
-  let handedOver = false;
-  try {
-    const reader = response.body.getReader();
-    let loaded = 0;
-    let told = -1;
-    post({type: 'progress', loaded, total: model.bytes});
-    for (;;) {
-      const {done, value} = await reader.read();
-      if (done) break;
-      if (loaded + value.length > model.bytes) throw new Error(`${model.file} is larger than the page expects`);
-      module.HEAPU8.set(value, at + loaded);
-      loaded += value.length;
-      const percent = Math.floor((100 * loaded) / model.bytes);
-      if (percent !== told) {
-        told = percent;
-        post({type: 'progress', loaded, total: model.bytes});
-      }
+  const bytes = new Uint8Array(model.bytes);
+  const reader = response.body.getReader();
+  let loaded = 0;
+  let told = -1;
+  post({type: 'progress', loaded, total: model.bytes});
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    if (loaded + value.length > model.bytes) throw new Error(`${model.file} is larger than the page expects`);
+    bytes.set(value, loaded);
+    loaded += value.length;
+    const percent = Math.floor((100 * loaded) / model.bytes);
+    if (percent !== told) {
+      told = percent;
+      post({type: 'progress', loaded, total: model.bytes});
     }
-    if (loaded !== model.bytes) throw new Error(`${model.file} stops after ${loaded} of ${model.bytes} bytes`);
-    const bytes = module.HEAPU8.subarray(at, at + loaded);
-    if (self.crypto && self.crypto.subtle) {
-      const digest = hex(await self.crypto.subtle.digest('SHA-256', bytes));
-      if (digest !== model.sha256) {
-        if (cached) await cache.delete(model.file);
-        throw new Error(`${model.file} is not the model this page was built with`);
-      }
-    }
-    if (cache && !cached) {
-      try {
-        await cache.put(model.file, new Response(bytes.slice(), {headers: {'Content-Type': 'application/octet-stream'}}));
-      } catch {
-        // Out of storage: the model is fetched again next time.
-      }
-    }
-    handedOver = true;
-    if (callWithString(name, (namePtr) => module._vx_adopt_model(namePtr, at, loaded)) !== Status.done)
-      throw new Error(outcomeText());
-  } finally {
-    if (!handedOver) module._free(at);
   }
+  if (loaded !== model.bytes) throw new Error(`${model.file} stops after ${loaded} of ${model.bytes} bytes`);
+  if (self.crypto && self.crypto.subtle) {
+    const digest = hex(await self.crypto.subtle.digest('SHA-256', bytes));
+    if (digest !== model.sha256) {
+      if (cached) await cache.delete(model.file);
+      throw new Error(`${model.file} is not the model this page was built with`);
+    }
+  }
+  if (cache && !cached) {
+    try {
+      await cache.put(model.file, new Response(bytes, {headers: {'Content-Type': 'application/octet-stream'}}));
+    } catch {
+      // Out of storage: the model is fetched again next time.
+    }
+  }
+  return bytes;
 }
 
-// The model `name`, fetched once; a failed fetch is tried again next time.
-// Once the newest format's model is in, the module is warmed up and the page
-// hears that every command can run at once.
+// Hands a copy of the model's bytes to `instance`.
+function adopt(instance, name, bytes) {
+  const at = instance._malloc(bytes.length);
+  if (!at) throw new Error('Out of memory');
+  instance.HEAPU8.set(bytes, at);
+  const status = callWithString(instance, name, (namePtr) => instance._vx_adopt_model(namePtr, at, bytes.length));
+  // The module has taken the bytes, or freed them.
+  if (status !== Status.done) throw new Error(outcomeText(instance));
+}
+
+// The model `name` in the current instance, fetched once; a failed fetch is
+// tried again next time. Once the newest format's model is in the first
+// time, the instance is warmed up and the page hears that every command can
+// run at once.
 function ensureModel(name) {
-  if (!adopted.has(name)) {
-    const adoption = adoptModel(name).then(() => {
-      if (name !== kNewestModel) return;
-      warmUp();
+  const instance = module;
+  if (!instance.adopted.has(name)) {
+    let bytes = kept.get(name);
+    if (!bytes) {
+      if (!fetching.has(name)) {
+        const fetched = fetchModel(name);
+        fetching.set(name, fetched);
+        fetched.then((got) => kFreshModulePerCommand && kept.set(name, got), () => {})
+          .finally(() => fetching.delete(name));
+      }
+      bytes = fetching.get(name);
+    }
+    const adoption = Promise.resolve(bytes).then((got) => {
+      adopt(instance, name, got);
+      if (name !== kNewestModel || toldReady) return;
+      toldReady = true;
+      if (instance === module) warmUp();
       post({type: 'ready'});
     });
-    adopted.set(name, adoption);
-    adoption.catch(() => adopted.delete(name));
+    instance.adopted.set(name, adoption);
+    adoption.catch(() => instance.adopted.delete(name));
   }
-  return adopted.get(name);
+  return instance.adopted.get(name);
 }
 
-function callWithString(text, call) {
+// A fresh instance in place of the current one, with the models the page
+// has, warmed up as the first was.
+async function freshInstance() {
+  module = null;
+  const instance = await newInstance();
+  for (const [name, bytes] of kept) {
+    adopt(instance, name, bytes);
+    instance.adopted.set(name, Promise.resolve());
+  }
+  module = instance;
+  if (kept.has(kNewestModel)) warmUp();
+}
+
+function callWithString(instance, text, call) {
   const bytes = new TextEncoder().encode(text + '\0');
-  const at = module._malloc(bytes.length);
+  const at = instance._malloc(bytes.length);
   if (!at) throw new Error('Out of memory');
   try {
-    module.HEAPU8.set(bytes, at);
+    instance.HEAPU8.set(bytes, at);
     return call(at);
   } finally {
-    module._free(at);
+    instance._free(at);
   }
 }
 
-function outcomeBytes() {
-  const at = module._vx_outcome();
-  return module.HEAPU8.subarray(at, at + module._vx_outcome_size());
+function outcomeBytes(instance = module) {
+  const at = instance._vx_outcome();
+  return instance.HEAPU8.subarray(at, at + instance._vx_outcome_size());
 }
 
-function outcomeText() {
-  const text = new TextDecoder().decode(outcomeBytes());
-  module._vx_outcome_clear();
+function outcomeText(instance = module) {
+  const text = new TextDecoder().decode(outcomeBytes(instance));
+  instance._vx_outcome_clear();
   return text;
 }
 
@@ -178,6 +242,14 @@ async function run(id, command, text, oversize) {
     // The module itself failed (it ran out of memory where it could not
     // recover, or could not start): this worker is of no further use.
     post({type: 'result', id, ok: false, reason: e instanceof Error ? e.message : String(e), broken: true});
+    return;
+  }
+  // Nothing a crafted text may have done to the instance that read it
+  // reaches another command, nor finds what an earlier one left in its
+  // memory: a fresh instance takes its place, made while the page is idle.
+  if (kFreshModulePerCommand) {
+    started = freshInstance();
+    started.catch(() => {});  // the next command tells
   }
 }
 
@@ -203,8 +275,8 @@ function warmUp() {
 
 // Start at once: the module, then the newest format's model, which every
 // disguise needs; an older format's model comes only when a text asks for it.
-const started = createVextrelModule().then((m) => {
-  module = m;
+let started = newInstance().then((instance) => {
+  module = instance;
   post({type: 'started'});
 });
 started.then(
