@@ -27,22 +27,27 @@ TWindowState FirstWindowState(LaunchWindowState state) {
   return TWindowState::wsNormal;
 }
 
+int RefuseCommandLine(const LaunchRequest& launch) {
+  std::fprintf(stderr, "vextrel: %s\n%sTry 'vextrel --help' for more.\n", launch.error.c_str(), kLaunchUsage);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // Read before Qt starts, which needs a display.
   if (AsksForHelp(Arguments(argc, argv))) {
     std::fputs(kLaunchHelp, stdout);
     return 0;
   }
+  LaunchRequest launch = ReadLaunchOptions(WithoutQtOptions(Arguments(argc, argv)));
+  if (!launch.error.empty()) return RefuseCommandLine(launch);
   SetCurrentLeadBytes(LeadBytesOfCurrentLocale());
   TApplication application(argc, argv);
   // Qt has taken its own options out of the command line; the rest are ours.
-  const LaunchRequest launch = ReadLaunchOptions(Arguments(argc, argv));
-  if (!launch.error.empty()) {
-    std::fprintf(stderr, "vextrel: %s\n%sTry 'vextrel --help' for more.\n", launch.error.c_str(), kLaunchUsage);
-    return 2;
-  }
+  launch = ReadLaunchOptions(Arguments(argc, argv));
+  if (!launch.error.empty()) return RefuseCommandLine(launch);
   Application->Initialize();
   Application->SetTitle("vextrel");
   Application->SetMainFormState(FirstWindowState(launch.windowState));
