@@ -16,7 +16,8 @@ public:
 
   void Button1Click(TObject* Sender);
   // Runs one outside program from `commandLine` and waits for its end while
-  // the window stays live. False when it could not be started. `result`, when
+  // the window stays live. False when it could not be started, or was not
+  // because the program is ending on a signal. `result`, when
   // given, receives its exit status and the end of its standard error.
   bool RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result = nullptr);
   void Button2Click(TObject* Sender);

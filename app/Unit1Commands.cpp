@@ -7,6 +7,7 @@
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
 #include "app/Unit1.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -60,6 +61,9 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
       return form.RunProgramAndWaitForRelease(commandLine, run);
     });
   }
+  // Ending on a signal: the command was cut short on purpose, and nobody
+  // waits for a message.
+  if (Application->StopSignal() != 0) return;
   if (!result.done && !result.reason.empty())
     ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
   if (result.done && !result.notice.empty()) ShowMessage(result.notice);
