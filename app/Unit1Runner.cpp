@@ -3,13 +3,14 @@
 #include "platform/Application.h"
 #include "runner/Runner.h"
 
-bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result) {
+bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result,
+                                         std::string* keptMessage) {
   // The program is ending on a signal: no further tool starts, and nobody is
   // told (the command then ends as a failed one does).
   if (Application && Application->StopSignal() != 0) {
     if (result != nullptr) *result = runner::RunResult{};
     return false;
   }
-  ApplicationRunHost host;
+  ApplicationRunHost host(keptMessage);
   return runner::RunProgramAndWaitForRelease(commandLine, host, result);
 }

@@ -76,7 +76,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n =
         base::RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = 0;  // no reason given
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -129,12 +132,12 @@ void TStrings::SaveToFile(const std::string& fileName) const {
   base::UniqueFd file(base::RetryOnInterrupt([&] {
     return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   }));
-  if (!file.Valid()) throw EFCreateError(fileName);
+  if (!file.Valid()) throw EFCreateError(fileName, errno);
   const std::string text = OutOfMemoryAsEOutOfMemory([&] { return buffer_.Text(); });
-  if (!WriteAll(file.Get(), text)) throw EWriteError();
+  if (!WriteAll(file.Get(), text)) throw EWriteError(errno);
   // Some file systems report a failed write only here; a save that lost
   // bytes must not look like one that kept them.
-  if (!file.Close()) throw EWriteError();
+  if (!file.Close()) throw EWriteError(errno);
 }
 
 void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& leadBytes) {

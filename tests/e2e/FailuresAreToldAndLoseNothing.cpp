@@ -2,6 +2,7 @@
 // what failed, the editor keeps the text it had, and no work file is left.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -56,6 +57,12 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
   EXPECT_NE(told->find(failure.told), std::string::npos) << *told;
+  // Every failure in the same frame: what could not be done, why, and that
+  // nothing was lost.
+  EXPECT_TRUE(told->starts_with(failure.button == Button::Vextrel ? "The text could not be disguised.\n\n"
+                                                                  : "The text could not be turned back.\n\n"))
+      << *told;
+  EXPECT_TRUE(told->ends_with("\n\nThe text is as it was.")) << *told;
   ASSERT_TRUE(desktop.DismissMessage());
   EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))
       << "a second message box: " << desktop.WaitForMessage(1s).value_or("");
@@ -108,7 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_directory(work / "Z.txt");
                   return Default(work, bench);
                 },
-                "Cannot create file Z.txt"}),
+                "Cannot create file Z.txt: "},
+        Failure{"SaveCannotCreateInTheFolder", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  // Root may write anywhere: as root the program runs as nobody.
+                  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+                  LaunchOptions options = Default(work, bench);
+                  if (geteuid() == 0) options.wrapper = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+                  return options;
+                },
+                "Cannot create file Z.txt: the folder "}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
 
 // A person reporting a failure pastes the message: its text can be selected
@@ -119,8 +136,8 @@ TEST(Messages, TheTextOfAMessageCanBeSelectedWithKeysOrMouseAndCopied) {
   Desktop desktop(work.Path());
   desktop.SetText(kText);
   desktop.Click(Button::Vextrel);
-  const std::string message =
-      "The text could not be disguised.\n\nCannot create file Z.txt\n\nThe text is as it was.";
+  const std::string message = "The text could not be disguised.\n\nCannot create file Z.txt: " +
+                              (work.Path() / "Z.txt").string() + " is a folder.\n\nThe text is as it was.";
   EXPECT_EQ(desktop.WaitForMessage().value_or("nothing copied with the keys"), message);
   EXPECT_EQ(desktop.CopyMessageWithTheMouse().value_or("nothing copied with the mouse"), message);
   ASSERT_TRUE(desktop.DismissMessage());

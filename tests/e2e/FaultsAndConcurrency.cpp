@@ -25,7 +25,7 @@ struct Mount {
   const char* name;
   const char* options;
   std::string text;
-  const char* told;
+  std::string told;  // followed by the folder's path
 };
 
 class WorkingFolderFaults : public testing::TestWithParam<Mount> {};
@@ -48,7 +48,8 @@ TEST_P(WorkingFolderFaults, TheSaveFailsAndTheTextStays) {
   desktop.Click(Button::Vextrel);
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
-  EXPECT_NE(told->find(GetParam().told), std::string::npos) << *told;
+  // Why, and where: the folder the work files go to, or the file itself.
+  EXPECT_NE(told->find(GetParam().told + dir), std::string::npos) << *told;
   ASSERT_TRUE(desktop.DismissMessage());
   EXPECT_EQ(desktop.Text(), GetParam().text);
   EXPECT_EQ(WorkFilesIn(seen), std::vector<std::string>{});
@@ -58,8 +59,8 @@ TEST_P(WorkingFolderFaults, TheSaveFailsAndTheTextStays) {
 INSTANTIATE_TEST_SUITE_P(
     Mounts, WorkingFolderFaults,
     testing::Values(Mount{"FullDuringTheSave", "size=16k", std::string(100 * 1024, 'x') + "\nend",
-                          "Stream write error"},
-                    Mount{"ReadOnly", "ro,size=1m", kText, "Cannot create file Z.txt"}),
+                          "Stream write error: the disk is full: "},
+                    Mount{"ReadOnly", "ro,size=1m", kText, "Cannot create file Z.txt: the folder "}),
     [](const testing::TestParamInfo<Mount>& p) { return std::string(p.param.name); });
 
 std::string Contents(const fs::path& file) {
