@@ -165,23 +165,47 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
   });
 }
 
+// How many bytes at the front of a revealed text are the marker line that
+// encoding put there: the line and its break, the line alone when nothing
+// follows it, or none. Text disguised elsewhere keeps its first line.
+std::size_t MarkerLineLength(std::string_view text) {
+  const std::string_view marker = toolcalls::kMarkerLine;
+  if (!text.starts_with(marker)) return 0;
+  if (text.size() == marker.size()) return marker.size();
+  return text.substr(marker.size()).starts_with("\r\n") ? marker.size() + 2 : 0;
+}
+
 ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
   WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
   DeleteFile(toolcalls::kRevealedUu);
   DeleteFile(toolcalls::kDecodedText);
   std::string warnings;
+  std::string cut;
   ConversionResult outcome = RunStepsOrRestoreText(lines, [&] {
     SaveWorkFile(lines, toolcalls::kPlainText);
     warnings = RunStep(run, toolcalls::kRevealCommand);
     RunStep(run, toolcalls::kUudecodeCommand);
-    lines.LoadFromFile(toolcalls::kDecodedText);
-    // Only the marker line goes: text disguised elsewhere keeps its first line.
-    const std::string text = lines.Buffer().Text();
-    const std::string_view marker = toolcalls::kMarkerLine;
-    if (text.starts_with(marker) &&
-        (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
-      lines.Delete(0);
+    std::size_t firstNul = std::string::npos;
+    std::string text = ReadTextFile(toolcalls::kDecodedText, firstNul);
+    const std::size_t marker = MarkerLineLength(text);
+    text.erase(0, marker);
+    if (firstNul == std::string::npos) {
+      lines.Load(std::move(text));
+      return;
+    }
+    // The editor holds no NUL: it shows the text up to the first one, and
+    // the disguised text stays one undo away.
+    lines.LoadAsOneEdit(std::move(text));
+    cut = "The text was turned back only up to byte offset " + std::to_string(firstNul - marker) +
+          ", where a NUL byte stands: the editor cannot hold one, so the rest is not shown. "
+          "Ctrl+Z brings back the disguised text.";
   });
-  if (outcome.done && !warnings.empty()) outcome.notice = "The text was turned back.\n\n" + warnings;
+  if (!outcome.done) return outcome;
+  if (!cut.empty()) {
+    outcome.notice = cut;
+    if (!warnings.empty()) outcome.notice += "\n\n" + warnings;
+  } else if (!warnings.empty()) {
+    outcome.notice = "The text was turned back.\n\n" + warnings;
+  }
   return outcome;
 }

@@ -140,19 +140,40 @@ void TStrings::SaveToFile(const std::string& fileName) const {
   if (!file.Close()) throw EWriteError(errno);
 }
 
-void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& leadBytes) {
+std::string ReadTextFile(const std::string& fileName, std::size_t& firstNul,
+                         const LeadByteSet& leadBytes) {
   const base::UniqueFd file = OpenForReading(fileName);
+  return OutOfMemoryAsEOutOfMemory([&] {
+    std::string bytes = ReadWhole(file.Get(), fileName);
+    // The editor holds no NUL: the text ends where the first one stands.
+    // Cutting before normalising gives the same bytes and spares the tail.
+    firstNul = bytes.find('\0');
+    if (firstNul != std::string::npos) bytes.resize(firstNul);
+    NormaliseLineBreaks(bytes, leadBytes);
+    return bytes;
+  });
+}
+
+void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& leadBytes) {
+  std::size_t firstNul = std::string::npos;
+  Load(ReadTextFile(fileName, firstNul, leadBytes));
+}
+
+void TStrings::Load(std::string bytes) {
   buffer_.BeginUpdate();
   try {
-    OutOfMemoryAsEOutOfMemory([&] {
-      std::string bytes = ReadWhole(file.Get(), fileName);
-      // The editor holds no NUL: the text ends where the first one stands.
-      // Cutting before normalising gives the same bytes and spares the tail.
-      const std::size_t nul = bytes.find('\0');
-      if (nul != std::string::npos) bytes.resize(nul);
-      NormaliseLineBreaks(bytes, leadBytes);
-      buffer_.LoadText(std::move(bytes));
-    });
+    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadText(std::move(bytes)); });
+  } catch (...) {
+    buffer_.EndUpdate();
+    throw;
+  }
+  buffer_.EndUpdate();
+}
+
+void TStrings::LoadAsOneEdit(std::string bytes) {
+  buffer_.BeginUpdate();
+  try {
+    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadTextAsOneEdit(std::move(bytes)); });
   } catch (...) {
     buffer_.EndUpdate();
     throw;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -127,6 +129,56 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Cannot create file Z.txt: the folder "}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
+
+// A revealed text holding a NUL, which the editor cannot hold: the editor
+// shows the text before it, a message says at what byte it was cut, and one
+// Ctrl+Z brings the disguised text back.
+struct Zeros {
+  const char* name;
+  std::string original;  // the text that was disguised
+  std::size_t offset;    // of its first NUL
+  std::string shown;     // what the editor shows of it
+};
+
+class RevealedNul : public testing::TestWithParam<Zeros> {};
+
+TEST_P(RevealedNul, IsToldAndTheDisguisedTextIsOneUndoAway) {
+  const Zeros& zeros = GetParam();
+  TempFolder work;
+  // Disguised from a shell, as the program does it.
+  std::ofstream(work.Path() / "Z.txt", std::ios::binary) << "BEGIN\r\n" + zeros.original;
+  int status = -1;
+  Capture({"sh", "-c", "cd \"$0\" && \"$1\" -o Z.txt && \"$2\" 'Z.UUE>Z1.txt'", work.Path().string(),
+           RealTool("uuencode.com").string(), RealTool("texto.exe").string()},
+          &status);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(work.Path() / "Z1.txt", std::ios::binary);
+  const std::string disguised((std::istreambuf_iterator<char>(in)), {});
+  for (const auto& name : WorkFilesIn(work.Path())) fs::remove(work.Path() / name);
+
+  Desktop desktop(work.Path());
+  desktop.SetText(disguised);
+  const std::string before = desktop.Text();
+  desktop.Click(Button::UnVextrel);
+  const auto told = desktop.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_NE(told->find("byte offset " + std::to_string(zeros.offset) + ", where a NUL byte stands"),
+            std::string::npos)
+      << *told;
+  ASSERT_TRUE(desktop.DismissMessage());
+  EXPECT_EQ(desktop.Text(), zeros.shown);
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+
+  desktop.PressInEditor({"ctrl+z"});
+  EXPECT_EQ(desktop.Text(), before);
+  EXPECT_EQ(desktop.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RevealedNul,
+    testing::Values(Zeros{"AtTheStart", std::string("\0\0\0\0 zeros", 10), 0, ""},
+                    Zeros{"InTheMiddle", std::string("Meet me\r\nat nine\0and more", 25), 16, "Meet me\nat nine"}),
+    [](const testing::TestParamInfo<Zeros>& p) { return std::string(p.param.name); });
 
 // A person reporting a failure pastes the message: its text can be selected
 // with the keys or the mouse and copied, whole and exact.
