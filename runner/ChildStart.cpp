@@ -63,10 +63,12 @@ struct ChildSetup {
   // A tool must not outlive the window that started it, however the window
   // ends (SIGKILL included). The signal comes when the thread that forked
   // ends: that is the window's main thread, which lives as long as it does.
-  // A window that died before this line left the child with another parent.
-  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != setup.parent) _exit(127);
+  // A window that died before the request left the child with another
+  // parent, and nobody to run the tool for.
+  bool ready = prctl(PR_SET_PDEATHSIG, SIGTERM) == 0;
+  if (getppid() != setup.parent) _exit(127);
 
-  bool ready = dup2(setup.nullIn, 0) == 0 && dup2(setup.nullOut, 1) == 1 && dup2(setup.errorPipe, 2) == 2;
+  ready = ready && dup2(setup.nullIn, 0) == 0 && dup2(setup.nullOut, 1) == 1 && dup2(setup.errorPipe, 2) == 2;
   // Whatever else we hold open, close-on-exec or not, stays with us.
   if (ready && syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int fd = 3; fd <= setup.highestFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -75,7 +77,7 @@ struct ChildSetup {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (ready) execve(setup.path, setup.argv, environ);
-  const int error = ready ? errno : EBADF;
+  const int error = errno != 0 ? errno : EINVAL;
   while (write(setup.execReport, &error, sizeof error) < 0 && errno == EINTR) {
   }
   _exit(127);
