@@ -7,4 +7,10 @@ void ApplicationRunHost::ProcessMessages() { Application->ProcessMessages(); }
 
 void ApplicationRunHost::Beep() { MessageBeep(1000); }
 
-void ApplicationRunHost::ShowMessage(const std::string& text) { ::ShowMessage(text); }
+void ApplicationRunHost::ShowMessage(const std::string& text) {
+  if (keptMessage_ != nullptr) {
+    *keptMessage_ = text;
+    return;
+  }
+  ::ShowMessage(text);
+}

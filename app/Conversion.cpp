@@ -1,16 +1,19 @@
 #include "app/Conversion.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
+#include "runner/Runner.h"
 #include "text/Exceptions.h"
 #include "toolcalls/OutsideTools.h"
 
 namespace {
 
-// A step that failed. `reason` is empty when the user has been told already.
+// A step that failed, and why, for the user.
 struct StepFailed {
   std::string reason;
 };
@@ -61,11 +64,60 @@ std::string Warnings(std::string_view text) {
   return warnings;
 }
 
+// Why a save of the work file `name` failed and where, after the fixed
+// message: the work files live in the current folder.
+std::string WhyTheSaveFailed(const EStreamError& failure, const char* name) {
+  std::error_code unknown;
+  const std::filesystem::path folder = std::filesystem::current_path(unknown);
+  const std::string file = (folder / name).string();
+  const bool created = dynamic_cast<const EFCreateError*>(&failure) != nullptr;
+  std::string why;
+  switch (failure.SystemError()) {
+  case ENOSPC:
+    why = "the disk is full: " + file + " could not be written whole";
+    break;
+  case EDQUOT:
+    why = "the disk quota is used up: " + file + " could not be written whole";
+    break;
+  case EROFS:
+    why = "the folder " + folder.string() + " cannot be written: its file system is read-only";
+    break;
+  case EACCES:
+  case EPERM:
+    // The folder, unless the file stood there already and refused.
+    why = std::filesystem::symlink_status(file, unknown).type() == std::filesystem::file_type::not_found
+              ? "the folder " + folder.string() + " cannot be written: no permission"
+              : file + " cannot be written: no permission";
+    break;
+  case EISDIR:
+    why = file + " is a folder";
+    break;
+  case ELOOP:
+    why = file + " is a symbolic link, which a save never follows";
+    break;
+  case 0:
+    why = created ? file + " could not be created" : file + " could not be written whole";
+    break;
+  default:
+    why = file + ": " + strerror(failure.SystemError());
+    break;
+  }
+  return failure.Message() + ": " + why + ".";
+}
+
+void SaveWorkFile(const TStrings& lines, const char* name) {
+  try {
+    lines.SaveToFile(name);
+  } catch (const EStreamError& failure) {
+    throw StepFailed{WhyTheSaveFailed(failure, name)};
+  }
+}
+
 // Runs one tool; a failure throws StepFailed. Returns the warnings the tool
 // wrote although it worked.
 std::string RunStep(const RunTool& run, const char* commandLine) {
   runner::RunResult result;
-  if (!run(commandLine, &result)) throw StepFailed{};
+  if (!run(commandLine, &result)) throw StepFailed{runner::kCannotStartMessage + std::string(commandLine)};
   const std::string tool = ToolName(commandLine);
   if (result.termSignal != 0)
     throw StepFailed{tool + " was stopped by signal " + std::to_string(result.termSignal) + " (" +
@@ -106,11 +158,21 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
   DeleteFile(toolcalls::kDisguised);
   return RunStepsOrRestoreText(lines, [&] {
     lines.Insert(0, toolcalls::kMarkerLine);
-    lines.SaveToFile(toolcalls::kPlainText);
+    SaveWorkFile(lines, toolcalls::kPlainText);
     RunStep(run, toolcalls::kUuencodeCommand);
     RunStep(run, toolcalls::kDisguiseCommand);
     lines.LoadFromFile(toolcalls::kDisguised);
   });
+}
+
+// How many bytes at the front of a revealed text are the marker line that
+// encoding put there: the line and its break, the line alone when nothing
+// follows it, or none. Text disguised elsewhere keeps its first line.
+std::size_t MarkerLineLength(std::string_view text) {
+  const std::string_view marker = toolcalls::kMarkerLine;
+  if (!text.starts_with(marker)) return 0;
+  if (text.size() == marker.size()) return marker.size();
+  return text.substr(marker.size()).starts_with("\r\n") ? marker.size() + 2 : 0;
 }
 
 ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
@@ -118,18 +180,32 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
   DeleteFile(toolcalls::kRevealedUu);
   DeleteFile(toolcalls::kDecodedText);
   std::string warnings;
+  std::string cut;
   ConversionResult outcome = RunStepsOrRestoreText(lines, [&] {
-    lines.SaveToFile(toolcalls::kPlainText);
+    SaveWorkFile(lines, toolcalls::kPlainText);
     warnings = RunStep(run, toolcalls::kRevealCommand);
     RunStep(run, toolcalls::kUudecodeCommand);
-    lines.LoadFromFile(toolcalls::kDecodedText);
-    // Only the marker line goes: text disguised elsewhere keeps its first line.
-    const std::string text = lines.Buffer().Text();
-    const std::string_view marker = toolcalls::kMarkerLine;
-    if (text.starts_with(marker) &&
-        (text.size() == marker.size() || std::string_view(text).substr(marker.size()).starts_with("\r\n")))
-      lines.Delete(0);
+    std::size_t firstNul = std::string::npos;
+    std::string text = ReadTextFile(toolcalls::kDecodedText, firstNul);
+    const std::size_t marker = MarkerLineLength(text);
+    text.erase(0, marker);
+    if (firstNul == std::string::npos) {
+      lines.Load(std::move(text));
+      return;
+    }
+    // The editor holds no NUL: it shows the text up to the first one, and
+    // the disguised text stays one undo away.
+    lines.LoadAsOneEdit(std::move(text));
+    cut = "The text was turned back only up to byte offset " + std::to_string(firstNul - marker) +
+          ", where a NUL byte stands: the editor cannot hold one, so the rest is not shown. "
+          "Ctrl+Z brings back the disguised text.";
   });
-  if (outcome.done && !warnings.empty()) outcome.notice = "The text was turned back.\n\n" + warnings;
+  if (!outcome.done) return outcome;
+  if (!cut.empty()) {
+    outcome.notice = cut;
+    if (!warnings.empty()) outcome.notice += "\n\n" + warnings;
+  } else if (!warnings.empty()) {
+    outcome.notice = "The text was turned back.\n\n" + warnings;
+  }
   return outcome;
 }

@@ -10,12 +10,14 @@
 #include "text/Strings.h"
 
 // Runs one tool command line to its end. False when the program could not be
-// started; the runner has then told the user already.
+// started, without a word to the user: the conversion's reason then says it
+// (the runner's own text, "Could not start the RunTime Module: " and the
+// command line).
 using RunTool = std::function<bool(const std::string& commandLine, runner::RunResult* result)>;
 
 struct ConversionResult {
   bool done = false;
-  // Why it failed, for the user; empty when the failure was reported already.
+  // Why it failed, for the user.
   std::string reason;
   // What the user should hear although it worked (a tool's warning); empty
   // when there is nothing.

@@ -1,6 +1,8 @@
 #include "app/LaunchOptions.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 const char* const kLaunchUsage = "usage: vextrel [--maximized | --minimized | -iconic]\n";
 
@@ -36,4 +38,45 @@ LaunchRequest ReadLaunchOptions(const std::vector<std::string>& arguments) {
 
 bool AsksForHelp(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), "--help") != arguments.end();
+}
+
+namespace {
+
+// Qt's own options, as Qt takes them out of the command line when the
+// application starts (with one dash or two): most with their value as the
+// next argument, a few with it after "=".
+constexpr std::array<std::string_view, 15> kQtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
+    "display", "geometry", "title", "name", "visual"};
+constexpr std::array<std::string_view, 3> kQtOptionsJoinedValue{"style", "stylesheet", "qmljsdebugger"};
+constexpr std::array<std::string_view, 4> kQtOptionsWithoutValue{"reverse", "widgetcount", "nograb", "dograb"};
+
+bool Among(std::string_view name, const auto& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments) {
+  std::vector<std::string> ours;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view name = arguments[i];
+    if (!name.starts_with('-')) {
+      ours.push_back(arguments[i]);
+      continue;
+    }
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    const auto equals = name.find('=');
+    const bool joined = equals != std::string_view::npos;
+    if (joined) name = name.substr(0, equals);
+    const bool qts = joined ? Among(name, kQtOptionsJoinedValue)
+                            : Among(name, kQtOptionsWithValue) || Among(name, kQtOptionsWithoutValue);
+    if (!qts) {
+      ours.push_back(arguments[i]);
+    } else if (!joined && Among(name, kQtOptionsWithValue)) {
+      ++i;  // its value
+    }
+  }
+  return ours;
 }

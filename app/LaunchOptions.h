@@ -1,7 +1,8 @@
 #pragma once
 // The command line of the program: how the launch asks for the first
-// window (normal, maximised, minimised) and the call for help. Qt's own
-// options are taken out of the command line by Qt before these are read.
+// window (normal, maximised, minimised) and the call for help. They are read
+// before Qt starts, passing over Qt's own options, and once more on what Qt
+// has left of the command line.
 
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ struct LaunchRequest {
 // --minimized (or the X toolkit's -iconic) set the first window's state;
 // the last of them given counts. Anything else is an error.
 LaunchRequest ReadLaunchOptions(const std::vector<std::string>& arguments);
+
+// `arguments` without Qt's own options and their values, for reading before
+// Qt starts: a wrong call is refused even where no display can be opened.
+// Qt takes these options out of the command line itself once it starts.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments);
 
 // Whether the command line asks for the usage text. Looked at before Qt
 // starts, so it works without a display.

@@ -16,9 +16,13 @@ public:
 
   void Button1Click(TObject* Sender);
   // Runs one outside program from `commandLine` and waits for its end while
-  // the window stays live. False when it could not be started. `result`, when
+  // the window stays live. False when it could not be started, or was not
+  // because the program is ending on a signal. `result`, when
   // given, receives its exit status and the end of its standard error.
-  bool RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result = nullptr);
+  // `keptMessage`, when given, receives the message about a program that
+  // cannot start in place of the message box (the beep still sounds).
+  bool RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result = nullptr,
+                                   std::string* keptMessage = nullptr);
   void Button2Click(TObject* Sender);
 
   TMemo* Memo1;

@@ -7,6 +7,7 @@
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
 #include "app/Unit1.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -56,11 +57,16 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   ConversionResult result;
   {
     BusyWindow busy(form);
+    // A tool that cannot start is told in the command's own message.
     result = conversion(*form.Memo1->Lines, [&form](const std::string& commandLine, runner::RunResult* run) {
-      return form.RunProgramAndWaitForRelease(commandLine, run);
+      std::string toldInTheFailure;
+      return form.RunProgramAndWaitForRelease(commandLine, run, &toldInTheFailure);
     });
   }
-  if (!result.done && !result.reason.empty())
+  // Ending on a signal: the command was cut short on purpose, and nobody
+  // waits for a message.
+  if (Application->StopSignal() != 0) return;
+  if (!result.done)
     ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
   if (result.done && !result.notice.empty()) ShowMessage(result.notice);
 }

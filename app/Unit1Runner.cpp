@@ -1,8 +1,16 @@
 #include "app/ApplicationRunHost.h"
 #include "app/Unit1.h"
+#include "platform/Application.h"
 #include "runner/Runner.h"
 
-bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result) {
-  ApplicationRunHost host;
+bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result,
+                                         std::string* keptMessage) {
+  // The program is ending on a signal: no further tool starts, and nobody is
+  // told (the command then ends as a failed one does).
+  if (Application && Application->StopSignal() != 0) {
+    if (result != nullptr) *result = runner::RunResult{};
+    return false;
+  }
+  ApplicationRunHost host(keptMessage);
   return runner::RunProgramAndWaitForRelease(commandLine, host, result);
 }

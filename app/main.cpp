@@ -1,14 +1,23 @@
+#include <signal.h>
+
+#include <QTimer>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/LaunchOptions.h"
+#include "app/StopSignals.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "runner/Runner.h"
 #include "text/LineBreaks.h"
 
 namespace {
+
+// How long a tool has to end on SIGTERM before it gets SIGKILL.
+constexpr std::chrono::milliseconds kToolGrace{3000};
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
@@ -27,26 +36,47 @@ TWindowState FirstWindowState(LaunchWindowState state) {
   return TWindowState::wsNormal;
 }
 
+int RefuseCommandLine(const LaunchRequest& launch) {
+  std::fprintf(stderr, "vextrel: %s\n%sTry 'vextrel --help' for more.\n", launch.error.c_str(), kLaunchUsage);
+  return 2;
+}
+
+// SIGTERM, SIGHUP or SIGINT (a logout, a closed terminal) is a close that
+// does not wait: the tool that runs is stopped now, its command ends as a
+// failed one does (its work files removed, no message) and the program with
+// it. A second signal does not wait for the tool's grace.
+void StopOnSignal(int signal) {
+  if (Application->StopSignal() != 0) {
+    runner::StopRunningTools(SIGKILL);
+    return;
+  }
+  Application->Stop(signal);
+  runner::StopRunningTools(SIGTERM);
+  QTimer::singleShot(kToolGrace, [] { runner::StopRunningTools(SIGKILL); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // Read before Qt starts, which needs a display.
   if (AsksForHelp(Arguments(argc, argv))) {
     std::fputs(kLaunchHelp, stdout);
     return 0;
   }
+  LaunchRequest launch = ReadLaunchOptions(WithoutQtOptions(Arguments(argc, argv)));
+  if (!launch.error.empty()) return RefuseCommandLine(launch);
   SetCurrentLeadBytes(LeadBytesOfCurrentLocale());
   TApplication application(argc, argv);
+  const StopSignals stopSignals(StopOnSignal);
   // Qt has taken its own options out of the command line; the rest are ours.
-  const LaunchRequest launch = ReadLaunchOptions(Arguments(argc, argv));
-  if (!launch.error.empty()) {
-    std::fprintf(stderr, "vextrel: %s\n%sTry 'vextrel --help' for more.\n", launch.error.c_str(), kLaunchUsage);
-    return 2;
-  }
+  launch = ReadLaunchOptions(Arguments(argc, argv));
+  if (!launch.error.empty()) return RefuseCommandLine(launch);
   Application->Initialize();
   Application->SetTitle("vextrel");
   Application->SetMainFormState(FirstWindowState(launch.windowState));
   Application->CreateForm(Form1);
   Application->Run();
-  return 0;
+  // Stopped by a signal: the status a shell gives a program that signal ends.
+  return Application->StopSignal() != 0 ? 128 + Application->StopSignal() : 0;
 }

@@ -47,6 +47,15 @@ public:
   void Terminate();
   bool Terminated() const { return terminated_; }
 
+  // Ends the application because of `signal` (SIGTERM, SIGHUP, SIGINT): as
+  // Terminate() does, but a handler that waits should end its work now
+  // rather than finish it. StopSignal() is 0 until then.
+  void Stop(int signal) {
+    stopSignal_ = signal;
+    Terminate();
+  }
+  int StopSignal() const { return stopSignal_; }
+
   // One pass over every pending event; returns when the queue is empty.
   void ProcessMessages();
   // True while some handler is inside ProcessMessages.
@@ -61,6 +70,7 @@ private:
   TWindowState mainFormState_ = TWindowState::wsNormal;
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
+  int stopSignal_ = 0;
   int processDepth_ = 0;
 };
 

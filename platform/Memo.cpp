@@ -104,6 +104,20 @@ void MemoTextBuffer::LoadText(std::string bytes) {
   Remember(std::move(bytes));
 }
 
+// The whole text replaced in one edit block: one undo brings back the text
+// from before, and the history from before that stays.
+void MemoTextBuffer::LoadTextAsOneEdit(std::string bytes) {
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (Bytes() == bytes) return;
+  const QString newText = BytesToEditorText(bytes);
+  QTextCursor cursor(editor_.document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(newText);
+  cursor.endEditBlock();
+  Remember(std::move(bytes));
+}
+
 // `now` is what the document stands for; it is left unused once the edit
 // has begun, since the edit marks it unknown.
 bool MemoTextBuffer::InsertInFront(std::string_view bytes, std::string_view now) {

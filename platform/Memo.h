@@ -34,6 +34,7 @@ public:
   std::string Text() const override;
   void SetText(std::string bytes) override;
   void LoadText(std::string bytes) override;
+  void LoadTextAsOneEdit(std::string bytes) override;
   void BeginUpdate() override;
   void EndUpdate() override;
 

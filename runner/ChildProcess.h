@@ -24,7 +24,8 @@ public:
   // working directory with our environment. Its standard input and output are
   // /dev/null, its standard error a pipe to us, and it inherits no other
   // descriptor; its signal mask is empty and every signal has its default
-  // action. Returns nothing, with `error` set to the errno value, when the
+  // action. It leads a process group of its own, and gets SIGTERM from the
+  // system when this program ends, however it ends. Returns nothing, with `error` set to the errno value, when the
   // program cannot be started (missing, not executable, no right to run it,
   // out of resources): exec failures are reported here too.
   static std::optional<ChildProcess> Start(const std::string& path,
@@ -35,7 +36,7 @@ public:
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   // Closes our descriptors. A child that has not been reaped yet is waited for
-  // (blocking) and reaped: it is never signalled and never left a zombie.
+  // (blocking) and reaped: it is not signalled here and never left a zombie.
   ~ChildProcess();
 
   // Waits at most `slice` for the child's end, reading its standard error as
@@ -43,6 +44,10 @@ public:
   // child has ended and been reaped (true), or when the slice is over (false).
   // Takes no processor time while it waits.
   bool WaitForEnd(std::chrono::milliseconds slice);
+
+  // Sends `signal` to the child's process group (the child and whatever it
+  // started), unless the child has been reaped already.
+  void StopGroup(int signal);
 
   bool Ended() const { return reaped_; }
   pid_t Pid() const { return pid_; }

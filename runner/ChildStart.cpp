@@ -1,11 +1,15 @@
 // Starting a child and owning it until it is reaped.
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -18,8 +22,8 @@ extern char** environ;
 namespace runner {
 namespace {
 
-// With our own 0, 1 or 2 closed, a new pipe could land there and be clobbered
-// by the child's /dev/null redirections before it is moved to 2.
+// With our own 0, 1 or 2 closed, a new descriptor could land there and be
+// clobbered by the child's redirections before it is moved into place.
 int AboveStandardDescriptors(int fd) {
   if (fd < 0 || fd > 2) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -27,49 +31,77 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
-class SpawnSettings {
-public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
+base::UniqueFd OpenDevNull(int flags) {
+  return base::UniqueFd(AboveStandardDescriptors(
+      base::RetryOnInterrupt([&] { return open("/dev/null", flags | O_CLOEXEC); })));
+}
 
-  int Prepare(int errorPipeWriteEnd) {
-    int error = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-    if (error == 0) error = posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions_, errorPipeWriteEnd, 2);
-    // Whatever else we hold open, close-on-exec or not, stays with us.
-    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    if (error != 0) return error;
-
-    // A tool should not inherit a mask or an ignored signal from whatever
-    // state our event loop happens to be in.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    error = posix_spawnattr_setsigmask(&attributes_, &none);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes_, &all);
-    if (error == 0) {
-      error = posix_spawnattr_setflags(&attributes_,
-                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    return error;
-  }
-
-  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-  const posix_spawnattr_t* Attributes() const { return &attributes_; }
-
-private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
+// Everything the child needs between fork and exec, made ready before the
+// fork: after it only async-signal-safe calls are allowed (the window's
+// threads may hold any lock at that moment).
+struct ChildSetup {
+  const char* path;
+  char* const* argv;
+  pid_t parent;
+  int nullIn;
+  int nullOut;
+  int errorPipe;
+  int execReport;  // close-on-exec: it closes unwritten when the exec works
+  int highestFd;   // for systems without close_range
 };
+
+[[noreturn]] void BecomeTool(const ChildSetup& setup) {
+  // The tool starts with every signal at its default action; the mask set by
+  // Start() is lifted only at the end, so none of our handlers runs here.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+
+  // Its own process group, so that stopping it stops whatever it started too,
+  // and a signal for the window's group is the window's to handle.
+  setpgid(0, 0);
+  // A tool must not outlive the window that started it, however the window
+  // ends (SIGKILL included). The signal comes when the thread that forked
+  // ends: that is the window's main thread, which lives as long as it does.
+  // A window that died before the request left the child with another
+  // parent, and nobody to run the tool for.
+  bool ready = prctl(PR_SET_PDEATHSIG, SIGTERM) == 0;
+  if (getppid() != setup.parent) _exit(127);
+
+  ready = ready && dup2(setup.nullIn, 0) == 0 && dup2(setup.nullOut, 1) == 1 && dup2(setup.errorPipe, 2) == 2;
+  // Whatever else we hold open, close-on-exec or not, stays with us.
+  if (ready && syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd <= setup.highestFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (ready) execve(setup.path, setup.argv, environ);
+  const int error = errno != 0 ? errno : EINVAL;
+  while (write(setup.execReport, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+int HighestDescriptor() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65535;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1U << 20)) - 1;
+}
+
+// What the child wrote before its exec failed: the errno value; 0 when the
+// exec worked (the report pipe closed unwritten).
+int ExecError(int reportEnd) {
+  int error = 0;
+  std::size_t got = 0;
+  while (got < sizeof error) {
+    const ssize_t n = base::RetryOnInterrupt(
+        [&] { return read(reportEnd, reinterpret_cast<char*>(&error) + got, sizeof error - got); });
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == sizeof error ? error : 0;
+}
 
 }  // namespace
 
@@ -83,7 +115,16 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
   }
   base::UniqueFd readEnd(AboveStandardDescriptors(ends[0]));
   base::UniqueFd writeEnd(AboveStandardDescriptors(ends[1]));
-  if (!readEnd.Valid() || !writeEnd.Valid()) {
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  base::UniqueFd reportRead(AboveStandardDescriptors(ends[0]));
+  base::UniqueFd reportWrite(AboveStandardDescriptors(ends[1]));
+  const base::UniqueFd nullIn = OpenDevNull(O_RDONLY);
+  const base::UniqueFd nullOut = OpenDevNull(O_WRONLY);
+  if (!readEnd.Valid() || !writeEnd.Valid() || !reportRead.Valid() || !reportWrite.Valid() ||
+      !nullIn.Valid() || !nullOut.Valid()) {
     error = errno;
     return std::nullopt;
   }
@@ -93,21 +134,38 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
     return std::nullopt;
   }
 
-  SpawnSettings settings;
-  error = settings.Prepare(writeEnd.Get());
-  if (error != 0) return std::nullopt;
-
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  const ChildSetup setup{path.c_str(), args.data(), getpid(), nullIn.Get(), nullOut.Get(),
+                         writeEnd.Get(), reportWrite.Get(), HighestDescriptor()};
 
-  // This glibc's posix_spawn reports a failed exec as its own result, so a
-  // program that cannot run never counts as started.
-  pid_t pid = -1;
-  error = posix_spawn(&pid, path.c_str(), settings.Actions(), settings.Attributes(),
-                      args.data(), environ);
-  if (error != 0) return std::nullopt;
+  // No signal of ours may be handled in the child before it has reset its
+  // handlers: a handler there would act for the window.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = fork();
+  if (pid == 0) BecomeTool(setup);
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) {
+    error = forkError;
+    return std::nullopt;
+  }
+  // Set from both sides, so the group exists whichever runs first (after the
+  // exec the child refuses it, harmlessly).
+  setpgid(pid, pid);
+  reportWrite.Reset();
+  error = ExecError(reportRead.Get());
+  if (error != 0) {
+    // A program that cannot run never counts as started.
+    int status = 0;
+    base::RetryOnInterrupt([&] { return waitpid(pid, &status, 0); });
+    return std::nullopt;
+  }
 
   // Without a pidfd (an old kernel, or no descriptor left) the wait still
   // works, by testing the child's state at the end of every slice.
@@ -147,7 +205,8 @@ ChildProcess::~ChildProcess() { Release(); }
 void ChildProcess::Release() noexcept {
   if (pid_ > 0 && !reaped_) {
     // Reached only when the wait was cut short, by an exception from the
-    // event pass: the child is ours to reap, and we do not kill tools.
+    // event pass: the child is ours to reap. It is not signalled here: only
+    // StopGroup() stops a tool.
     int status = 0;
     base::RetryOnInterrupt([&] { return waitpid(pid_, &status, 0); });
     reaped_ = true;
@@ -155,6 +214,11 @@ void ChildProcess::Release() noexcept {
   pidfd_.Reset();
   errorPipe_.Reset();
   pid_ = -1;
+}
+
+void ChildProcess::StopGroup(int signal) {
+  // Until it is reaped the child holds its pid, so the group is still its own.
+  if (pid_ > 0 && !reaped_) kill(-pid_, signal);
 }
 
 int ChildProcess::ExitStatus() const {

@@ -1,5 +1,6 @@
 #include "runner/Runner.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,28 @@ std::optional<ChildProcess> StartCommandLine(const std::string& commandLine) {
   return ChildProcess::Start(*path, argv, error);
 }
 
+// The children that calls are waiting for now, so that a stop can reach them.
+std::vector<ChildProcess*>& WaitedFor() {
+  static std::vector<ChildProcess*> children;
+  return children;
+}
+
+class WaitingFor {
+public:
+  explicit WaitingFor(ChildProcess& child) : child_(child) { WaitedFor().push_back(&child_); }
+  ~WaitingFor() { std::erase(WaitedFor(), &child_); }
+  WaitingFor(const WaitingFor&) = delete;
+  WaitingFor& operator=(const WaitingFor&) = delete;
+
+private:
+  ChildProcess& child_;
+};
+
 }  // namespace
+
+void StopRunningTools(int signal) {
+  for (ChildProcess* child : WaitedFor()) child->StopGroup(signal);
+}
 
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
                                  RunResult* result) {
@@ -34,6 +56,7 @@ bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
     return false;
   }
 
+  const WaitingFor waiting(*child);
   bool ended = false;
   while (!ended) {
     ended = child->WaitForEnd(kWaitSlice);

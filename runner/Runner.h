@@ -30,11 +30,18 @@ inline constexpr const char* kCannotStartMessage = "Could not start the RunTime 
 // kCannotStartMessage and the command line unchanged; returns false once the
 // message has been dismissed.
 //
-// The child is never signalled and there is no time limit: a tool that never
-// ends keeps the call waiting, with the window live. If ProcessMessages()
+// There is no time limit: a tool that never ends keeps the call waiting, with
+// the window live, until StopRunningTools() stops it. The child leads a process
+// group of its own and gets SIGTERM from the system should this program end
+// before it (see ChildProcess::Start). If ProcessMessages()
 // throws, the exception passes on after the child has ended and been reaped.
 // `result`, when given, is filled whenever the call returns.
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
                                  RunResult* result = nullptr);
+
+// Sends `signal` to the process group of every tool that a call above is
+// waiting for; each call still waits for its tool's end and reports it as
+// usual (stopped by that signal). For the program's own end on a signal.
+void StopRunningTools(int signal);
 
 }  // namespace runner

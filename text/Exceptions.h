@@ -15,7 +15,14 @@ public:
 
 class EStreamError : public Exception {
 public:
-  using Exception::Exception;
+  explicit EStreamError(const std::string& message, int systemError = 0)
+      : Exception(message), systemError_(systemError) {}
+  // The system's error number (errno) behind the failure, for a caller that
+  // tells why; 0 when none is known. The message does not include it.
+  int SystemError() const { return systemError_; }
+
+private:
+  int systemError_;
 };
 
 class EFilerError : public EStreamError {
@@ -25,8 +32,8 @@ public:
 
 class EFCreateError : public EStreamError {
 public:
-  explicit EFCreateError(const std::string& fileName)
-      : EStreamError("Cannot create file " + fileName) {}
+  explicit EFCreateError(const std::string& fileName, int systemError = 0)
+      : EStreamError("Cannot create file " + fileName, systemError) {}
 };
 
 class EFOpenError : public EStreamError {
@@ -37,7 +44,7 @@ public:
 
 class EWriteError : public EFilerError {
 public:
-  EWriteError() : EFilerError("Stream write error") {}
+  explicit EWriteError(int systemError = 0) : EFilerError("Stream write error", systemError) {}
 };
 
 class EInvalidOperation : public Exception {

@@ -76,7 +76,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n =
         base::RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = 0;  // no reason given
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -129,27 +132,48 @@ void TStrings::SaveToFile(const std::string& fileName) const {
   base::UniqueFd file(base::RetryOnInterrupt([&] {
     return ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   }));
-  if (!file.Valid()) throw EFCreateError(fileName);
+  if (!file.Valid()) throw EFCreateError(fileName, errno);
   const std::string text = OutOfMemoryAsEOutOfMemory([&] { return buffer_.Text(); });
-  if (!WriteAll(file.Get(), text)) throw EWriteError();
+  if (!WriteAll(file.Get(), text)) throw EWriteError(errno);
   // Some file systems report a failed write only here; a save that lost
   // bytes must not look like one that kept them.
-  if (!file.Close()) throw EWriteError();
+  if (!file.Close()) throw EWriteError(errno);
+}
+
+std::string ReadTextFile(const std::string& fileName, std::size_t& firstNul,
+                         const LeadByteSet& leadBytes) {
+  const base::UniqueFd file = OpenForReading(fileName);
+  return OutOfMemoryAsEOutOfMemory([&] {
+    std::string bytes = ReadWhole(file.Get(), fileName);
+    // The editor holds no NUL: the text ends where the first one stands.
+    // Cutting before normalising gives the same bytes and spares the tail.
+    firstNul = bytes.find('\0');
+    if (firstNul != std::string::npos) bytes.resize(firstNul);
+    NormaliseLineBreaks(bytes, leadBytes);
+    return bytes;
+  });
 }
 
 void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& leadBytes) {
-  const base::UniqueFd file = OpenForReading(fileName);
+  std::size_t firstNul = std::string::npos;
+  Load(ReadTextFile(fileName, firstNul, leadBytes));
+}
+
+void TStrings::Load(std::string bytes) {
   buffer_.BeginUpdate();
   try {
-    OutOfMemoryAsEOutOfMemory([&] {
-      std::string bytes = ReadWhole(file.Get(), fileName);
-      // The editor holds no NUL: the text ends where the first one stands.
-      // Cutting before normalising gives the same bytes and spares the tail.
-      const std::size_t nul = bytes.find('\0');
-      if (nul != std::string::npos) bytes.resize(nul);
-      NormaliseLineBreaks(bytes, leadBytes);
-      buffer_.LoadText(std::move(bytes));
-    });
+    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadText(std::move(bytes)); });
+  } catch (...) {
+    buffer_.EndUpdate();
+    throw;
+  }
+  buffer_.EndUpdate();
+}
+
+void TStrings::LoadAsOneEdit(std::string bytes) {
+  buffer_.BeginUpdate();
+  try {
+    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadTextAsOneEdit(std::move(bytes)); });
   } catch (...) {
     buffer_.EndUpdate();
     throw;

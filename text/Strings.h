@@ -37,12 +37,24 @@ public:
   // at start-up. Throws EFOpenError, EInvalidOperation or EOutOfMemory.
   void LoadFromFile(const std::string& fileName,
                     const LeadByteSet& leadBytes = CurrentLeadBytes());
+  // Replaces the text with `bytes` as a load does (ReadTextFile's result).
+  // Throws EInvalidOperation or EOutOfMemory.
+  void Load(std::string bytes);
+  // Replaces the text with `bytes`, as a load does, in one edit that an
+  // editor's undo takes back. `bytes` holds no NUL. Throws EInvalidOperation.
+  void LoadAsOneEdit(std::string bytes);
 
   TextBuffer& Buffer() const { return buffer_; }
 
 private:
   TextBuffer& buffer_;
 };
+
+// What LoadFromFile would put in the text: the file's content, line breaks
+// normalised and cut at the first NUL, whose offset in the file goes to
+// `firstNul` (npos when it holds none). Throws EFOpenError or EOutOfMemory.
+std::string ReadTextFile(const std::string& fileName, std::size_t& firstNul,
+                         const LeadByteSet& leadBytes = CurrentLeadBytes());
 
 // Removes a file. True when it has been removed; raises nothing.
 bool DeleteFile(const std::string& fileName);

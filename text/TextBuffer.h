@@ -25,6 +25,9 @@ public:
   virtual void LoadText(std::string bytes) {
     if (Text() != bytes) SetText(std::move(bytes));
   }
+  // As LoadText, but an editor takes the new text as one edit that its undo
+  // takes back (LoadText may leave nothing to undo).
+  virtual void LoadTextAsOneEdit(std::string bytes) { LoadText(std::move(bytes)); }
   // Redrawing is stopped around a load so the editor paints once.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}

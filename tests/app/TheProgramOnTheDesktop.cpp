@@ -155,11 +155,11 @@ class CommandLineCalls : public testing::TestWithParam<Call> {};
 TEST_P(CommandLineCalls, AreToldWhatIsWrongOrHelped) {
   const Call& call = GetParam();
   TempFolder work;
-  // Help needs no display; the program's other calls reach it only once Qt
-  // has taken its own options, which needs one.
-  std::vector<std::string> argv{"sh", "-c", "cd \"$0\" && exec \"$@\" 2>&1", work.Path().string()};
-  if (call.status == 0) argv.insert(argv.end(), {"env", "-u", "DISPLAY"});
-  argv.push_back(ProgramUnderTest().string());
+  // Neither help nor a refusal needs a display: the command line is read
+  // before the toolkit starts, passing over the toolkit's own options.
+  std::vector<std::string> argv{"sh", "-c", "cd \"$0\" && exec \"$@\" 2>&1", work.Path().string(),
+                                "env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY",
+                                ProgramUnderTest().string()};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
   int status = -1;
   const std::string said = Capture(argv, &status, 20s);
@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineCalls,
     testing::Values(Call{"Help", {"--help"}, 0, "--minimized"},
                     Call{"UnknownOption", {"--maximised"}, 2, "vextrel: unknown option: --maximised"},
-                    Call{"FileName", {"--maximized", "notes.txt"}, 2, "vextrel: unexpected argument: notes.txt"}),
+                    Call{"FileName", {"--maximized", "notes.txt"}, 2, "vextrel: unexpected argument: notes.txt"},
+                    Call{"UnknownOptionAmongTheToolkits", {"-platform", "xcb", "--style=fusion", "--bogus", "-iconic"},
+                         2, "vextrel: unknown option: --bogus"},
+                    Call{"ValueOfNoOption", {"-reverse", "xcb"}, 2, "vextrel: unexpected argument: xcb"}),
     [](const testing::TestParamInfo<Call>& p) { return std::string(p.param.name); });
 
 }  // namespace

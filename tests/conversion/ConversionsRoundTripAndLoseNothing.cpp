@@ -148,7 +148,7 @@ struct FailureCase {
   bool encode;
   const char* text;
   std::function<void(Conversions&)> arrange;
-  const char* reasonHolds;  // empty: the runner has told the user already
+  const char* reasonHolds;
 };
 
 TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
@@ -156,19 +156,22 @@ TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
   const std::vector<FailureCase> cases = {
       {"decode of plain text", false, "Dear Ann, this is no disguise.", {}, "disguised text"},
       {"save into a folder standing at Z.txt", true, "abc",
-       [](Conversions&) { fs::create_directory("Z.txt"); }, "Cannot create file Z.txt"},
+       [](Conversions&) { fs::create_directory("Z.txt"); }, "Cannot create file Z.txt: "},
+      {"save where a link stands at Z.txt", true, "abc",
+       [](Conversions&) { fs::create_symlink("elsewhere.txt", "Z.txt"); },
+       "Z.txt is a symbolic link, which a save never follows."},
       {"encoder missing, stale result on disk", true, "abc",
        [&](Conversions& t) {
          t.UsePath("/nonexistent");
          Write("Z1.txt", stale);
        },
-       ""},
+       "Could not start the RunTime Module: \"uuencode.com\" -o Z.txt"},
       {"decoder missing, stale result on disk", false, "abc",
        [&](Conversions& t) {
          t.UsePath("/nonexistent");
          Write("TEXTO.OUT", "BEGIN\r\n" + stale);
        },
-       ""},
+       "Could not start the RunTime Module: \"texto.exe\" -u Z.txt>Z1.UUE"},
       {"tool killed by a signal", true, "abc",
        [](Conversions& t) {
          t.UsePath(t.FakeTool("uuencode.com", "kill -9 $$").string() + ":" + std::getenv("PATH"));
@@ -195,13 +198,10 @@ TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
     const auto result = c.encode ? EncodeText(lines, Runner()) : DecodeText(lines, Runner());
     UsePath(path);
     EXPECT_FALSE(result.done);
-    if (*c.reasonHolds == '\0')
-      EXPECT_EQ(result.reason, "");
-    else
-      EXPECT_NE(result.reason.find(c.reasonHolds), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find(c.reasonHolds), std::string::npos) << result.reason;
     EXPECT_EQ(buffer.Text(), c.text);
     for (const auto& name : Leftovers()) {
-      EXPECT_EQ(name, "Z.txt") << "left on disk";  // only the folder the case put there
+      EXPECT_EQ(name, "Z.txt") << "left on disk";  // only the folder or link the case put there
       fs::remove_all(name);
     }
   }

@@ -2,8 +2,11 @@
 // what failed, the editor keeps the text it had, and no work file is left.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -56,6 +59,12 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
   EXPECT_NE(told->find(failure.told), std::string::npos) << *told;
+  // Every failure in the same frame: what could not be done, why, and that
+  // nothing was lost.
+  EXPECT_TRUE(told->starts_with(failure.button == Button::Vextrel ? "The text could not be disguised.\n\n"
+                                                                  : "The text could not be turned back.\n\n"))
+      << *told;
+  EXPECT_TRUE(told->ends_with("\n\nThe text is as it was.")) << *told;
   ASSERT_TRUE(desktop.DismissMessage());
   EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))
       << "a second message box: " << desktop.WaitForMessage(1s).value_or("");
@@ -108,8 +117,68 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::create_directory(work / "Z.txt");
                   return Default(work, bench);
                 },
-                "Cannot create file Z.txt"}),
+                "Cannot create file Z.txt: "},
+        Failure{"SaveCannotCreateInTheFolder", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  // Root may write anywhere: as root the program runs as nobody.
+                  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+                  LaunchOptions options = Default(work, bench);
+                  if (geteuid() == 0) options.wrapper = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+                  return options;
+                },
+                "Cannot create file Z.txt: the folder "}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
+
+// A revealed text holding a NUL, which the editor cannot hold: the editor
+// shows the text before it, a message says at what byte it was cut, and one
+// Ctrl+Z brings the disguised text back.
+struct Zeros {
+  const char* name;
+  std::string original;  // the text that was disguised
+  std::size_t offset;    // of its first NUL
+  std::string shown;     // what the editor shows of it
+};
+
+class RevealedNul : public testing::TestWithParam<Zeros> {};
+
+TEST_P(RevealedNul, IsToldAndTheDisguisedTextIsOneUndoAway) {
+  const Zeros& zeros = GetParam();
+  TempFolder work;
+  // Disguised from a shell, as the program does it.
+  std::ofstream(work.Path() / "Z.txt", std::ios::binary) << "BEGIN\r\n" + zeros.original;
+  int status = -1;
+  Capture({"sh", "-c", "cd \"$0\" && \"$1\" -o Z.txt && \"$2\" 'Z.UUE>Z1.txt'", work.Path().string(),
+           RealTool("uuencode.com").string(), RealTool("texto.exe").string()},
+          &status);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(work.Path() / "Z1.txt", std::ios::binary);
+  const std::string disguised((std::istreambuf_iterator<char>(in)), {});
+  for (const auto& name : WorkFilesIn(work.Path())) fs::remove(work.Path() / name);
+
+  Desktop desktop(work.Path());
+  desktop.SetText(disguised);
+  const std::string before = desktop.Text();
+  desktop.Click(Button::UnVextrel);
+  const auto told = desktop.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_NE(told->find("byte offset " + std::to_string(zeros.offset) + ", where a NUL byte stands"),
+            std::string::npos)
+      << *told;
+  ASSERT_TRUE(desktop.DismissMessage());
+  EXPECT_EQ(desktop.Text(), zeros.shown);
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+
+  desktop.PressInEditor({"ctrl+z"});
+  EXPECT_EQ(desktop.Text(), before);
+  EXPECT_EQ(desktop.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RevealedNul,
+    testing::Values(Zeros{"AtTheStart", std::string("\0\0\0\0 zeros", 10), 0, ""},
+                    Zeros{"InTheMiddle", std::string("Meet me\r\nat nine\0and more", 25), 16, "Meet me\nat nine"}),
+    [](const testing::TestParamInfo<Zeros>& p) { return std::string(p.param.name); });
 
 // A person reporting a failure pastes the message: its text can be selected
 // with the keys or the mouse and copied, whole and exact.
@@ -119,8 +188,8 @@ TEST(Messages, TheTextOfAMessageCanBeSelectedWithKeysOrMouseAndCopied) {
   Desktop desktop(work.Path());
   desktop.SetText(kText);
   desktop.Click(Button::Vextrel);
-  const std::string message =
-      "The text could not be disguised.\n\nCannot create file Z.txt\n\nThe text is as it was.";
+  const std::string message = "The text could not be disguised.\n\nCannot create file Z.txt: " +
+                              (work.Path() / "Z.txt").string() + " is a folder.\n\nThe text is as it was.";
   EXPECT_EQ(desktop.WaitForMessage().value_or("nothing copied with the keys"), message);
   EXPECT_EQ(desktop.CopyMessageWithTheMouse().value_or("nothing copied with the mouse"), message);
   ASSERT_TRUE(desktop.DismissMessage());

@@ -1,10 +1,13 @@
 // Faults around the commands, seen in the window: a full or read-only
 // working folder, a second copy of the program in the same folder, clicks
-// and edits refused while a tool runs, and closing the window in the middle.
+// and edits refused while a tool runs, closing the window in the middle, and
+// the program ended by a signal in the middle.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,7 +25,7 @@ struct Mount {
   const char* name;
   const char* options;
   std::string text;
-  const char* told;
+  std::string told;  // followed by the folder's path
 };
 
 class WorkingFolderFaults : public testing::TestWithParam<Mount> {};
@@ -45,7 +48,8 @@ TEST_P(WorkingFolderFaults, TheSaveFailsAndTheTextStays) {
   desktop.Click(Button::Vextrel);
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
-  EXPECT_NE(told->find(GetParam().told), std::string::npos) << *told;
+  // Why, and where: the folder the work files go to, or the file itself.
+  EXPECT_NE(told->find(GetParam().told + dir), std::string::npos) << *told;
   ASSERT_TRUE(desktop.DismissMessage());
   EXPECT_EQ(desktop.Text(), GetParam().text);
   EXPECT_EQ(WorkFilesIn(seen), std::vector<std::string>{});
@@ -55,8 +59,8 @@ TEST_P(WorkingFolderFaults, TheSaveFailsAndTheTextStays) {
 INSTANTIATE_TEST_SUITE_P(
     Mounts, WorkingFolderFaults,
     testing::Values(Mount{"FullDuringTheSave", "size=16k", std::string(100 * 1024, 'x') + "\nend",
-                          "Stream write error"},
-                    Mount{"ReadOnly", "ro,size=1m", kText, "Cannot create file Z.txt"}),
+                          "Stream write error: the disk is full: "},
+                    Mount{"ReadOnly", "ro,size=1m", kText, "Cannot create file Z.txt: the folder "}),
     [](const testing::TestParamInfo<Mount>& p) { return std::string(p.param.name); });
 
 std::string Contents(const fs::path& file) {
@@ -178,6 +182,70 @@ TEST_F(HeldTool, ClosingDuringACommandLetsItFinishThenTheProgramEnds) {
   EXPECT_TRUE(std::getline(runs, run)) << "the command stopped before its second tool";
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
 }
+
+// Whether any process of `group` is alive (a zombie is not).
+bool GroupAlive(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = Contents(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    int itsGroup = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &itsGroup) == 3 && itsGroup == group &&
+        state != 'Z')
+      return true;
+  }
+  return false;
+}
+
+// A logout, a closed terminal or a kill ends the program in the middle of a
+// command: the tool goes at once, with whatever it started, and the work
+// files with it. SIGKILL gives the program no say: the tool still goes (the
+// system stops it when its window's process ends), only the work files
+// written so far stay.
+struct Ending {
+  const char* name;
+  int signal;
+  const char* tool;  // texto.exe, after it has written its process id
+  std::vector<std::string> left;
+};
+
+class EndedBySignal : public testing::TestWithParam<Ending> {};
+
+TEST_P(EndedBySignal, TheToolGoesAndSoDoTheWorkFiles) {
+  const Ending& ending = GetParam();
+  TempFolder work;
+  TempFolder control;
+  ToolBench bench;
+  bench.AddRealTool("uuencode.com");
+  const fs::path pidFile = control.Path() / "pid";
+  bench.AddFakeTool("texto.exe", "echo $$ > '" + pidFile.string() + ".new' && mv '" + pidFile.string() + ".new' '" +
+                                     pidFile.string() + "'\n" + ending.tool);
+  Desktop desktop(LaunchOptions{work.Path(), bench.Program(), {ToolBench::BarePath()}, {}});
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(pidFile); }, 30s));
+  const pid_t tool = std::stoi(Contents(pidFile));
+  ASSERT_TRUE(GroupAlive(tool));
+  EXPECT_EQ(WorkFilesIn(work.Path()), (std::vector<std::string>{"Z.txt", "Z.UUE"}));
+
+  ASSERT_EQ(kill(desktop.Pid(), ending.signal), 0);
+  EXPECT_EQ(desktop.WaitForExit(30s), 128 + ending.signal);
+  EXPECT_TRUE(WaitUntil([&] { return !GroupAlive(tool); }, 10s)) << "the tool outlived the program";
+  EXPECT_EQ(WorkFilesIn(work.Path()), ending.left);
+}
+
+// The tool of the first three starts a process of its own, which goes with it.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndedBySignal,
+    testing::Values(Ending{"Terminate", SIGTERM, "sleep 600 & wait", {}},
+                    Ending{"HangUp", SIGHUP, "sleep 600 & wait", {}},
+                    Ending{"Interrupt", SIGINT, "sleep 600 & wait", {}},
+                    Ending{"Kill", SIGKILL, "exec sleep 600", {"Z.txt", "Z.UUE"}}),
+    [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e

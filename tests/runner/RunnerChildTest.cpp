@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +132,26 @@ TEST_F(RunnerChild, ResultTellsHowTheChildEndedAndTrueWhateverTheStatus) {
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitStatus, -1);
   EXPECT_EQ(result.termSignal, SIGTERM);
+}
+
+// A stop reaches the tool and whatever it started (its process group), and
+// the call still waits for the tool's end and tells how it ended.
+TEST_F(RunnerChild, AStopEndsTheToolAndWhatItStarted) {
+  RecordingHost host;
+  host.onPass = [&] {
+    if (fs::exists(folder_ / "started")) runner::StopRunningTools(SIGTERM);
+  };
+  runner::RunResult result;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(RunProgramAndWaitForRelease("\"sh\" -c \"sleep 30 & echo $! > started; wait\"", host, &result));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(result.termSignal, SIGTERM);
+  const std::string stat = "/proc/" + ReadFile(folder_ / "started").substr(0, ReadFile(folder_ / "started").find('\n')) + "/stat";
+  // Gone, or a zombie left to whoever reaps orphans here.
+  for (int tries = 0; tries < 100 && fs::exists(stat) && ReadFile(stat).find(") Z ") == std::string::npos; ++tries)
+    usleep(50000);
+  EXPECT_TRUE(!fs::exists(stat) || ReadFile(stat).find(") Z ") != std::string::npos) << "what the tool started lives on";
+  runner::StopRunningTools(SIGKILL);  // no call waits: reaches nothing
 }
 
 TEST_F(RunnerChild, ChattyChildDoesNotBlockAndOnlyItsLastBytesAreKept) {
