@@ -254,6 +254,20 @@ build_windows() {
   local brotli_version tool
   brotli_version=$(fetch_brotli_source "$root/build-windows") || return 1
   echo "The Windows tools' Brotli: Debian's brotli $brotli_version source"
+  windows_decoder_fixed=true
+  if dpkg --compare-versions "$brotli_version" lt "$brotli_floor"; then
+    windows_decoder_fixed=false
+    sed 's/^/WARNING: /' >&2 <<EOF
+************************************************************************
+The Windows tools' Brotli is built from Debian's brotli $brotli_version
+source, as the source of $brotli_floor did not download. Its decoder lacks
+that version's fix: an invalid stream can make it write out of bounds, and
+texto.exe -u runs it on texts anyone may have made. These tools are for the
+tests here only: scripts/windows makes no package of them. Build again once
+the fixed source downloads.
+************************************************************************
+EOF
+  fi
   cmake -S "$root" -B "$root/build-windows/tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" >/dev/null || return 1
   cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com ||
