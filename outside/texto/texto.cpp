@@ -73,9 +73,10 @@ std::size_t WindowEnd(std::string_view text, std::size_t size, bool& midLine) {
 }  // namespace
 
 struct OlderReader::State {
-  explicit State(std::uint64_t max) : maxSize(max) {}
+  State(std::uint64_t max, std::size_t most) : maxSize(max), windowSize(most) {}
 
   std::uint64_t maxSize;
+  std::size_t windowSize;        // the most of the text read at once
   std::string held;              // the text from heldFrom on
   std::uint64_t heldFrom = 0;    // where it stands in the whole text
   std::size_t linesBefore = 0;   // lines of the whole text before it
@@ -103,8 +104,8 @@ struct OlderReader::State {
       for (const OlderSearch* search : {&second, &first})
         if (!search->done) from = std::min(from, search->from);
       Drop(from);
-      if (!last && held.size() < kOlderFormatWindow) return;
-      std::size_t size = std::min(held.size(), kOlderFormatWindow);
+      if (!last && held.size() < windowSize) return;
+      std::size_t size = std::min(held.size(), windowSize);
       const bool toEnd = last && size == held.size();
       bool midLineEnd = false;
       if (!toEnd) size = WindowEnd(held, size, midLineEnd);
@@ -121,7 +122,7 @@ struct OlderReader::State {
           search->refused = std::make_exception_ptr(RevealError(
               RevealError::Kind::TooLarge, linesBefore + 1,
               "line " + std::to_string(linesBefore + 1) + ": a text of an older format starts here that runs on past " +
-                  std::to_string(kOlderFormatWindow) + " bytes, more than is read of one"));
+                  std::to_string(windowSize) + " bytes, more than is read of one"));
         search->done = true;
       }
       if (midLineEnd) midLine = heldFrom + size;
@@ -129,7 +130,8 @@ struct OlderReader::State {
   }
 };
 
-OlderReader::OlderReader(std::uint64_t maxSize) : s_(std::make_unique<State>(maxSize)) {}
+OlderReader::OlderReader(std::uint64_t maxSize, std::size_t window)
+    : s_(std::make_unique<State>(maxSize, std::max(window, kOlderFormatWindowLeast))) {}
 OlderReader::~OlderReader() = default;
 
 void OlderReader::Put(std::string_view piece, bool last) {

@@ -90,10 +90,12 @@ std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& no
 // has read the text through format3::Reader, which found none of its own.
 std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
 
-// The most of a text the older formats' reader below reads at once: a text
-// of theirs longer than this is refused. Their words take some four times
-// the text's bytes while a window is read.
+// The most of a text the older formats' reader below reads at once, unless
+// told otherwise: a text of theirs longer than its window is refused. Their
+// words take some four times the text's bytes while a window is read.
 inline constexpr std::size_t kOlderFormatWindow = std::size_t{4} << 20;
+// The smallest window the reader takes: a few long lines.
+inline constexpr std::size_t kOlderFormatWindowLeast = std::size_t{64} << 10;
 
 // The same search for the older formats' texts in a text given a piece at
 // a time, beside format3::Reader: it reads through windows of a few
@@ -101,7 +103,8 @@ inline constexpr std::size_t kOlderFormatWindow = std::size_t{4} << 20;
 // of theirs longer than a window is refused, saying so.
 class OlderReader {
 public:
-  explicit OlderReader(std::uint64_t maxSize);
+  // `window` is at least kOlderFormatWindowLeast.
+  explicit OlderReader(std::uint64_t maxSize, std::size_t window = kOlderFormatWindow);
   ~OlderReader();
   // Feeds the next piece of the text (`last` marks its end). What it finds,
   // errors included, waits for Finish.

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr const char* kTool = "texto.exe";
-constexpr const char* kUsage = "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n";
+constexpr const char* kUsage = "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES] [IN[>OUT]]\n";
 constexpr const char* kHelp =
     "Reads the uuencoded file IN and writes its data disguised as English prose\n"
     "to OUT. With -u, reads disguised prose from IN and writes OUT as a uuencoded\n"
@@ -41,6 +41,10 @@ constexpr const char* kHelp =
     "only once it is complete.\n"
     "  -u                reveal: disguised prose to uuencoded file\n"
     "  --max-size=BYTES  reveal at most BYTES of data (default 67108864, 64 MiB)\n"
+    "  --older-window=BYTES\n"
+    "                    read texts of the first two formats BYTES at a time, at\n"
+    "                    least 65536 (default 4194304, 4 MiB): a longer one is\n"
+    "                    refused; reading costs some six times BYTES of memory\n"
     "  --help            print this help\n";
 
 // The name the revealed data gets on the begin line: the decoder writes it.
@@ -50,6 +54,7 @@ struct Arguments {
   bool help = false;
   bool reveal = false;
   std::uint64_t maxSize = texto::kDefaultMaxSize;
+  std::uint64_t olderWindow = texto::kOlderFormatWindow;
   std::string input;   // empty: standard input
   std::string output;  // empty: standard output
 };
@@ -100,6 +105,11 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
       args.reveal = true;
     } else if (!optionsDone && arg.rfind("--max-size=", 0) == 0) {
       if (std::optional<WrongCall> wrong = ParseSize(arg, args.maxSize)) return *wrong;
+    } else if (!optionsDone && arg.rfind("--older-window=", 0) == 0) {
+      if (std::optional<WrongCall> wrong = ParseSize(arg, args.olderWindow)) return *wrong;
+      if (args.olderWindow < texto::kOlderFormatWindowLeast || args.olderWindow > SIZE_MAX / 2)
+        return WrongCall{arg, "out of range: from " + std::to_string(texto::kOlderFormatWindowLeast) + " to " +
+                                  std::to_string(SIZE_MAX / 2)};
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '>') {
@@ -184,7 +194,9 @@ auto Revealing(const Arguments& args, Step step) {
     throw toolio::Failure("cannot reveal", InputName(args),
                           std::string(e.what()) + " (--max-size=BYTES allows more)");
   } catch (const texto::RevealError& e) {
-    throw toolio::Failure("cannot reveal", InputName(args), e.what());
+    // The one other size a reveal can pass: an older format's window.
+    const char* more = e.kind() == texto::RevealError::Kind::TooLarge ? " (--older-window=BYTES reads more)" : "";
+    throw toolio::Failure("cannot reveal", InputName(args), e.what() + std::string(more));
   }
 }
 
@@ -289,7 +301,8 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
   // Each chunk is encoded as soon as its checksum matched: a short text
   // can hold a great deal of data.
   const texto::format3::Reader::Drain drain = [&](std::string& revealed) { encoder.Put(revealed, false); };
-  std::optional<texto::OlderReader> older(std::in_place, args.maxSize);
+  std::optional<texto::OlderReader> older(std::in_place, args.maxSize,
+                                         static_cast<std::size_t>(args.olderWindow));
   for (bool last = false; !last;) {
     const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
     last = got == 0;

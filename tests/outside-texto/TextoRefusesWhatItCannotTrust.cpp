@@ -255,7 +255,8 @@ TEST(TextoLimit, ATextThatWouldGiveBackTooMuchIsRefusedUpFront) {
 
 // texto.exe reads the older formats through windows of a few megabytes
 // and checks a text of theirs whole: one longer than a window is refused,
-// saying so, rather than read whole. Read whole, it still reveals.
+// saying so, rather than read whole. Read through a larger window, or whole,
+// it still reveals.
 TEST(TextoLimit, AnOlderTextLongerThanAWindowIsRefusedSayingSo) {
   const std::string data = texto_test::RandomBytes(texto::kOlderFormatWindow / 6, 5);
   const std::string text = "Dear Margaret,\n\n" + texto::format2::Disguise(data);
@@ -271,6 +272,11 @@ TEST(TextoLimit, AnOlderTextLongerThanAWindowIsRefusedSayingSo) {
     EXPECT_EQ(std::string(e.what()), "line 3: a text of an older format starts here that runs on past " +
                                          std::to_string(texto::kOlderFormatWindow) + " bytes, more than is read of one");
   }
+  texto::OlderReader larger(texto::kDefaultMaxSize, 2 * texto::kOlderFormatWindow);
+  larger.Put(text, true);
+  std::string revealed;
+  larger.Finish([&](std::string_view piece) { revealed += piece; }, notes);
+  EXPECT_TRUE(revealed == data);
   EXPECT_TRUE(texto::Reveal(text) == data);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -254,7 +255,7 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
 // A wrong call says what is wrong, prints the usage and touches nothing:
 // above all, no file is made under a name the caller did not mean.
 TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
-  const std::string usage = "usage: texto.exe [-u] [--max-size=BYTES] [IN[>OUT]]\n";
+  const std::string usage = "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES] [IN[>OUT]]\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -276,6 +277,9 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
        "--max-size=18446744073709551616: too large, the most is 18446744073709551615"},
       {{"-u", "--max-size=99999999999999999999999", "Z.UUE"},
        "--max-size=99999999999999999999999: too large, the most is 18446744073709551615"},
+      {{"-u", "--older-window=65535", "Z.UUE"},
+       "--older-window=65535: out of range: from 65536 to " + std::to_string(SIZE_MAX / 2)},
+      {{"-u", "--older-window=4M", "Z.UUE"}, "--older-window=4M: not a whole number of bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
