@@ -159,26 +159,30 @@ void TStrings::LoadFromFile(const std::string& fileName, const LeadByteSet& lead
   Load(ReadTextFile(fileName, firstNul, leadBytes));
 }
 
-void TStrings::Load(std::string bytes) {
-  buffer_.BeginUpdate();
+namespace {
+
+// Runs `load` on `buffer` as one update of the editor, which sees the text
+// change once.
+template <typename Load>
+void LoadInOneUpdate(TextBuffer& buffer, Load load) {
+  buffer.BeginUpdate();
   try {
-    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadText(std::move(bytes)); });
+    OutOfMemoryAsEOutOfMemory(load);
   } catch (...) {
-    buffer_.EndUpdate();
+    buffer.EndUpdate();
     throw;
   }
-  buffer_.EndUpdate();
+  buffer.EndUpdate();
+}
+
+}  // namespace
+
+void TStrings::Load(std::string bytes) {
+  LoadInOneUpdate(buffer_, [&] { buffer_.LoadText(std::move(bytes)); });
 }
 
 void TStrings::LoadAsOneEdit(std::string bytes) {
-  buffer_.BeginUpdate();
-  try {
-    OutOfMemoryAsEOutOfMemory([&] { buffer_.LoadTextAsOneEdit(std::move(bytes)); });
-  } catch (...) {
-    buffer_.EndUpdate();
-    throw;
-  }
-  buffer_.EndUpdate();
+  LoadInOneUpdate(buffer_, [&] { buffer_.LoadTextAsOneEdit(std::move(bytes)); });
 }
 
 bool DeleteFile(const std::string& fileName) {
