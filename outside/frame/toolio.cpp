@@ -86,11 +86,6 @@ std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& 
   return used;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  base::UniqueFd fd = OpenToRead(path);
-  return ReadAll(fd.Get(), path);  // read-only: nothing a close could lose
-}
-
 void WriteFileAtomically(const std::string& path, std::string_view data, Existing existing,
                          mode_t mode) {
   OutputFile output(path, existing, mode);

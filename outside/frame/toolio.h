@@ -61,10 +61,6 @@ void PrintError(std::string_view tool, std::string_view action, std::string_view
                 std::string_view reason);
 void PrintError(std::string_view tool, const Failure& failure);
 
-// The whole content of the file at `path`, read in one go.
-// Throws Failure("cannot read", path, <system reason>).
-std::string ReadWholeFile(const std::string& path);
-
 // The file at `path`, open for reading. Throws Failure("cannot read", path,
 // <system reason>).
 base::UniqueFd OpenToRead(const std::string& path);
