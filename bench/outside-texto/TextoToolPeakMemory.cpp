@@ -208,7 +208,7 @@ void PeakMemoryOnProse(benchmark::State& state) {
 
 // The worst a sealed text can ask of texto.exe -u: ordinary prose that
 // keeps the older formats' reader at work, then a sealed text whose key
-// derivation asks for the most a reader gives (32 MiB, 16 passes). Argument:
+// derivation asks for the most a reader gives (16 MiB, 16 passes). Argument:
 // megabytes of prose before it. Counters: reveal_MB, reveal_s.
 void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;

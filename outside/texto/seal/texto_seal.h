@@ -31,12 +31,15 @@ struct KeyCost {
 };
 // What new texts take: 16 MiB and 4 passes, about a tenth of a second here.
 inline constexpr KeyCost kWriteCost{4, 14};
-// What a reader takes from a text: never more memory than 32 MiB, so that
-// texto.exe keeps within its bounds beside the older formats' reader, nor
-// more passes than a few seconds' worth.
+// What a reader takes from a text: never more memory than new texts use,
+// 16 MiB, since texto.exe -u derives the key beside what the older formats'
+// reader holds (50 MB of prose and then a sealed text at 32 MiB took it to
+// 97 MB at its peak, 73 MB beyond its models; at 16 MiB it stays within 64
+// MB beyond them); nor more passes than a fraction of a second's worth.
+// Texts may ask for less memory or more passes later, not more memory.
 inline constexpr unsigned kMostPasses = 16;
 inline constexpr unsigned kLeastMemoryLog2KiB = 13;
-inline constexpr unsigned kMostMemoryLog2KiB = 15;
+inline constexpr unsigned kMostMemoryLog2KiB = 14;
 inline bool Acceptable(KeyCost cost) {
   return cost.passes >= 1 && cost.passes <= kMostPasses && cost.memoryLog2KiB >= kLeastMemoryLog2KiB &&
          cost.memoryLog2KiB <= kMostMemoryLog2KiB;
