@@ -61,6 +61,8 @@ TEST(TextoRoundTrip, GivesBackExactlyTheBytesOfEveryKindOfInput) {
 TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
   std::string data = RandomBytes(5000, 5);
   EXPECT_EQ(texto::Disguise(data), texto::Disguise(data));
+  // No passphrase: the very same text, nothing random in it.
+  EXPECT_EQ(texto::Disguise(data, nullptr), texto::Disguise(data));
   EXPECT_NE(texto::Disguise(data), texto::Disguise(RandomBytes(5000, 6)));
 }
 
