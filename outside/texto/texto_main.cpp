@@ -171,7 +171,17 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
       return WrongCall{"", "an empty argument"};
     }
   }
-  if (args.help || operands.empty()) return args;
+  // The passphrase cannot come from standard input when the text does.
+  const auto passphraseFromTheText = [&]() -> std::optional<WrongCall> {
+    if (args.help || args.passphraseFrom != PassphraseFrom::Descriptor || args.passphraseDescriptor != 0 ||
+        !args.input.empty())
+      return std::nullopt;
+    return WrongCall{"--passphrase-fd=0", "standard input is the text here; give IN"};
+  };
+  if (args.help || operands.empty()) {
+    if (std::optional<WrongCall> wrong = passphraseFromTheText()) return *wrong;
+    return args;
+  }
   std::optional<std::string> joined = JoinOperands(operands);
   if (!joined) return WrongCall{operands[1], "a second input; IN>OUT names an output"};
   std::size_t arrow = joined->find('>');
@@ -186,6 +196,7 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
     if (args.output.empty()) return WrongCall{*joined, "no output name after \">\""};
   }
   if (args.input == "-") args.input.clear();
+  if (std::optional<WrongCall> wrong = passphraseFromTheText()) return *wrong;
   return args;
 }
 

@@ -291,6 +291,8 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
       {{"--passphrase-file=", "Z.UUE"}, "--passphrase-file=: an empty FILE name"},
       {{"--passphrase-fd=x", "Z.UUE"}, "--passphrase-fd=x: not a descriptor's number"},
       {{"--passphrase-fd=", "Z.UUE"}, "--passphrase-fd=: not a descriptor's number"},
+      {{"--passphrase-fd=0"}, "--passphrase-fd=0: standard input is the text here; give IN"},
+      {{"-u", "--passphrase-fd=0", "->x"}, "--passphrase-fd=0: standard input is the text here; give IN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
