@@ -128,8 +128,11 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
       EXPECT_THROW(texto::Reveal(text), texto::RevealError);
     }
     ASSERT_FALSE(text.empty());
-    if (!sealed) EXPECT_EQ(texto::Reveal(text), data);
-    // A passphrase is no bar to a text that is not sealed.
+    if (!sealed) {
+      EXPECT_EQ(texto::Reveal(text), data);
+    }
+    // With the passphrase every text reveals: one that is not sealed has no
+    // need of it.
     EXPECT_EQ(texto::Reveal(text, texto::kDefaultMaxSize, notes, &passphrase), data);
     if (rules) {
       EXPECT_EQ(texto::format3::Disguise(data, texto::NovelModel::Novels(), *rules), text);
