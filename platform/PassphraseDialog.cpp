@@ -57,7 +57,7 @@ TPassphraseDialog::TPassphraseDialog(QWidget* parent, TPassphrasePurpose purpose
   CreateControls(purpose);
   connect(ShowCheck, &QCheckBox::toggled, this, &TPassphraseDialog::ShowTyped);
   connect(PassphraseEdit, &QLineEdit::textChanged, this, &TPassphraseDialog::CheckAsTyped);
-  if (ConfirmEdit) connect(ConfirmEdit, &QLineEdit::textChanged, this, [this] { NoteLabel->clear(); });
+  if (ConfirmEdit) connect(ConfirmEdit, &QLineEdit::textChanged, this, [this] { SetNote(QString()); });
   connect(this, &QDialog::rejected, this, &TPassphraseDialog::EmptyFields);
 }
 
@@ -80,6 +80,7 @@ void TPassphraseDialog::CreateControls(TPassphrasePurpose purpose) {
   NoteLabel = new QLabel(this);
   NoteLabel->setWordWrap(true);
   NoteLabel->setAccessibleName(QStringLiteral("Note"));
+  NoteLabel->hide();
 
   auto* fields = new QFormLayout;
   fields->addRow(QStringLiteral("&Passphrase:"), PassphraseEdit);
@@ -109,21 +110,21 @@ void TPassphraseDialog::ShowTyped(bool shown) {
 // for one that seals.
 void TPassphraseDialog::CheckAsTyped() {
   if (!ConfirmEdit || !rules_.warning) {
-    NoteLabel->clear();
+    SetNote(QString());
     return;
   }
-  NoteLabel->setText(Sentence(WithBytes(*PassphraseEdit, rules_.warning)));
+  SetNote(Sentence(WithBytes(*PassphraseEdit, rules_.warning)));
 }
 
 void TPassphraseDialog::TryAccept() {
   const std::string problem = rules_.problem ? WithBytes(*PassphraseEdit, rules_.problem) : std::string();
   if (!problem.empty()) {
-    NoteLabel->setText(Sentence(problem));
+    SetNote(Sentence(problem));
     PassphraseEdit->setFocus();
     return;
   }
   if (ConfirmEdit && ConfirmEdit->text() != PassphraseEdit->text()) {
-    NoteLabel->setText(QStringLiteral("The two passphrases differ: type the same one twice."));
+    SetNote(QStringLiteral("The two passphrases differ: type the same one twice."));
     ConfirmEdit->selectAll();
     ConfirmEdit->setFocus();
     return;
@@ -131,6 +132,14 @@ void TPassphraseDialog::TryAccept() {
   taken_ = WithBytes(*PassphraseEdit, [](std::string_view bytes) { return base::SecretBytes(bytes); });
   EmptyFields();
   accept();
+}
+
+// The note takes room only while it says something.
+void TPassphraseDialog::SetNote(const QString& text) {
+  if (text == NoteLabel->text()) return;
+  NoteLabel->setText(text);
+  NoteLabel->setVisible(!text.isEmpty());
+  adjustSize();
 }
 
 base::SecretBytes TPassphraseDialog::TakePassphrase() { return std::move(taken_); }

@@ -47,6 +47,7 @@ private:
   void ShowTyped(bool shown);
   void CheckAsTyped();
   void TryAccept();
+  void SetNote(const QString& text);
   void EmptyFields();
 
   TPassphraseRules rules_;
