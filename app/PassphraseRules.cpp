@@ -1,9 +1,7 @@
 #include "app/PassphraseRules.h"
 
+#include "texto_passphrase_rule.h"
+
 TPassphraseRules WindowPassphraseRules() {
-  return TPassphraseRules{
-      [](std::string_view passphrase) {
-        return passphrase.empty() ? std::string("an empty passphrase seals nothing") : std::string();
-      },
-      [](std::string_view) { return std::string(); }};
+  return TPassphraseRules{&texto::PassphraseProblem, &texto::PassphraseWarning};
 }
