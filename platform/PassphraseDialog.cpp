@@ -57,7 +57,8 @@ TPassphraseDialog::TPassphraseDialog(QWidget* parent, TPassphrasePurpose purpose
   CreateControls(purpose);
   connect(ShowCheck, &QCheckBox::toggled, this, &TPassphraseDialog::ShowTyped);
   connect(PassphraseEdit, &QLineEdit::textChanged, this, &TPassphraseDialog::CheckAsTyped);
-  if (ConfirmEdit) connect(ConfirmEdit, &QLineEdit::textChanged, this, [this] { SetNote(QString()); });
+  // Typing again puts the warning back in place of a refusal.
+  if (ConfirmEdit) connect(ConfirmEdit, &QLineEdit::textChanged, this, &TPassphraseDialog::CheckAsTyped);
   connect(this, &QDialog::rejected, this, &TPassphraseDialog::EmptyFields);
 }
 
