@@ -2,6 +2,7 @@
 // its keys and mouse as a person would.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,14 @@ struct DialogAnswer {
       twice = dialog->ConfirmEdit != nullptr;
       QTest::keyClicks(dialog->PassphraseEdit, first);
       if (twice) QTest::keyClicks(dialog->ConfirmEdit, again);
+      // Show shows what was typed in both fields, and masks it again.
+      for (const auto mode : {QLineEdit::Normal, QLineEdit::Password}) {
+        QTest::keyClick(dialog->ShowCheck, Qt::Key_Space);
+        EXPECT_EQ(dialog->PassphraseEdit->echoMode(), mode);
+        if (twice) {
+          EXPECT_EQ(dialog->ConfirmEdit->echoMode(), mode);
+        }
+      }
       // The warning shows as the passphrase is typed.
       note = dialog->NoteLabel->isVisible() ? dialog->NoteLabel->text() : QString();
       QTest::keyClick(dialog->PassphraseEdit, Qt::Key_Return);
