@@ -129,7 +129,13 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
   EXPECT_EQ(revealer.Close(), 0);
 
   // Every child's command line and environment, and every file left in the
-  // folder and the home folder: no passphrase, right or wrong.
+  // folder and the home folder: no passphrase, right or wrong. (The records
+  // are the children's own: each environment holds the window's HOME.)
+  for (const auto& entry : fs::directory_iterator(records.Path())) {
+    if (entry.path().extension() == ".environ") {
+      EXPECT_NE(ReadAll(entry.path()).find("HOME=" + home.Path().string()), std::string::npos) << entry.path();
+    }
+  }
   for (const std::string& secret : {kPassphrase, kWrong}) {
     EXPECT_EQ(FilesHolding(records.Path(), secret), std::vector<std::string>{});
     EXPECT_EQ(FilesHolding(work.Path(), secret), std::vector<std::string>{});
