@@ -17,9 +17,10 @@ std::string RevealBeforeCurrent(std::string_view text, std::uint64_t maxSize, Re
   return format1::Reveal(text, maxSize, notes);
 }
 
-std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes) {
+std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNotes* notes,
+                         const Passphrase* passphrase = nullptr) {
   try {
-    return format3::Reveal(text, maxSize, NovelModel::Novels(), notes);
+    return format3::Reveal(text, maxSize, NovelModel::Novels(), notes, passphrase);
   } catch (const RevealError& e) {
     if (e.kind() != RevealError::Kind::NotDisguised) throw;
   }
@@ -30,11 +31,20 @@ std::string RevealEither(std::string_view text, std::uint64_t maxSize, RevealNot
 
 std::string Disguise(std::string_view data) { return format3::Disguise(data); }
 
+std::string Disguise(std::string_view data, const Passphrase* passphrase) {
+  return format3::Disguise(data, passphrase);
+}
+
 std::string Reveal(std::string_view text, std::uint64_t maxSize) { return RevealEither(text, maxSize, nullptr); }
 
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes) {
   notes = RevealNotes{};
   return RevealEither(text, maxSize, &notes);
+}
+
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes, const Passphrase* passphrase) {
+  notes = RevealNotes{};
+  return RevealEither(text, maxSize, &notes, passphrase);
 }
 
 std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "texto_passphrase.h"
+
 namespace texto {
 
 // The widest line the disguise writes: it shows unbroken in the program's
@@ -28,6 +30,16 @@ inline constexpr std::uint64_t kDefaultMaxSize = std::uint64_t{64} << 20;
 // paragraphs separated by a blank line, each line ending in LF. The same data
 // always gives the same text.
 std::string Disguise(std::string_view data);
+// The same, sealed with `passphrase` when it is given (nullptr: exactly the
+// text above): the carried bytes are encrypted under a key from the
+// passphrase, with a random salt, so the same data gives a different text
+// each time and only the passphrase turns it back.
+std::string Disguise(std::string_view data, const Passphrase* passphrase);
+
+// What a reveal says of a sealed text it was given no passphrase for, and of
+// one whose passphrase or text is not right.
+inline constexpr const char* kSealedMessage = "sealed with a passphrase; give it with -p or --passphrase-file";
+inline constexpr const char* kWrongPassphraseMessage = "wrong passphrase, or the text was changed";
 
 class RevealError : public std::runtime_error {
 public:
@@ -38,6 +50,8 @@ public:
     Damaged,       // changed, reordered or misplaced words; a failed checksum
     Incomplete,    // the text stops before all it carries has been read
     TooLarge,      // it would give back more than the caller allows
+    Sealed,        // sealed with a passphrase, and none was given
+    WrongPassphrase,  // sealed, and the passphrase or the text is not right
   };
   RevealError(Kind kind, std::size_t line, const std::string& what)
       : std::runtime_error(what), kind_(kind), line_(line) {}
@@ -86,6 +100,10 @@ struct RevealNotes {
 std::string Reveal(std::string_view text, std::uint64_t maxSize = kDefaultMaxSize);
 // The same, and what the user should hear beyond the data in `notes`.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);
+// The same, opening a sealed text with `passphrase` (nullptr: none given,
+// and a sealed text throws Kind::Sealed). A text that is not sealed is
+// revealed as ever, whatever the passphrase.
+std::string Reveal(std::string_view text, std::uint64_t maxSize, RevealNotes& notes, const Passphrase* passphrase);
 // The same for the formats before the current one only: for a caller that
 // has read the text through format3::Reader, which found none of its own.
 std::string RevealOlder(std::string_view text, std::uint64_t maxSize, RevealNotes& notes);

@@ -1,5 +1,7 @@
 // texto.exe [-u] [IN[>OUT]]: turns a uuencoded file into English-looking
-// prose, and with -u turns such prose back into a uuencoded file.
+// prose, and with -u turns such prose back into a uuencoded file. With a
+// passphrase (from a file, an inherited descriptor or the terminal, never
+// from the command line) the prose is sealed, and only it turns it back.
 //
 // The program starts this tool without a shell, so "IN>OUT" arrives as one
 // argument: ">" parts the input name from the output name. In a shell the
@@ -24,15 +26,20 @@
 #include "base/Retry.h"
 #include "base/UniqueFd.h"
 #include "outputfile.h"
+#include "secretinput.h"
 #include "texto.h"
 #include "texto_format3.h"
+#include "texto_passphrase.h"
+#include "texto_passphrase_rule.h"
 #include "toolio.h"
 #include "uu.h"
 
 namespace {
 
 constexpr const char* kTool = "texto.exe";
-constexpr const char* kUsage = "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES] [IN[>OUT]]\n";
+constexpr const char* kUsage =
+    "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES]\n"
+    "                 [-p | --passphrase-file FILE | --passphrase-fd=N] [IN[>OUT]]\n";
 constexpr const char* kHelp =
     "Reads the uuencoded file IN and writes its data disguised as English prose\n"
     "to OUT. With -u, reads disguised prose from IN and writes OUT as a uuencoded\n"
@@ -45,14 +52,36 @@ constexpr const char* kHelp =
     "                    read texts of the first two formats BYTES at a time, at\n"
     "                    least 65536 (default 4194304, 4 MiB): a longer one is\n"
     "                    refused; reading costs some six times BYTES of memory\n"
-    "  --help            print this help\n";
+    "  -p, --ask-passphrase\n"
+    "                    ask for a passphrase on the terminal, not echoed (twice\n"
+    "                    to disguise): the text is sealed with it, or opened\n"
+    "  --passphrase-file FILE\n"
+    "                    the passphrase is FILE's first line (its CR LF or LF\n"
+    "                    taken off)\n"
+    "  --passphrase-fd=N the passphrase is read from inherited descriptor N (on\n"
+    "                    Windows a handle), up to its end or first line end\n"
+    "  --help            print this help\n"
+    "A sealed text is refused without its passphrase (exit status 3) and with a\n"
+    "wrong one; a text that is not sealed is revealed whatever the passphrase.\n"
+    "An empty passphrase is refused; one shorter than 12 characters, or of fewer\n"
+    "than 5 different ones, is taken with a warning.\n";
 
 // The name the revealed data gets on the begin line: the decoder writes it.
 constexpr const char* kRevealedName = "TEXTO.OUT";
 
+// Where the passphrase comes from.
+enum class PassphraseFrom { None, Ask, File, Descriptor };
+
+// The exit status of a sealed text revealed without a passphrase, so that a
+// caller can ask for one and try again.
+constexpr int kSealedStatus = 3;
+
 struct Arguments {
   bool help = false;
   bool reveal = false;
+  PassphraseFrom passphraseFrom = PassphraseFrom::None;
+  std::string passphraseFile;
+  std::uint64_t passphraseDescriptor = 0;
   std::uint64_t maxSize = texto::kDefaultMaxSize;
   std::uint64_t olderWindow = texto::kOlderFormatWindow;
   std::string input;   // empty: standard input
@@ -97,9 +126,31 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
   Arguments args;
   std::vector<std::string> operands;
   bool optionsDone = false;
+  // One source of the passphrase at most.
+  const auto passphraseFrom = [&](const std::string& arg, PassphraseFrom from) -> std::optional<WrongCall> {
+    if (args.passphraseFrom != PassphraseFrom::None)
+      return WrongCall{arg, "a second passphrase option; give one"};
+    args.passphraseFrom = from;
+    return std::nullopt;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!optionsDone && arg == "--help") {
+    if (!optionsDone && (arg == "-p" || arg == "--ask-passphrase")) {
+      if (std::optional<WrongCall> wrong = passphraseFrom(arg, PassphraseFrom::Ask)) return *wrong;
+    } else if (!optionsDone && (arg == "--passphrase-file" || arg.rfind("--passphrase-file=", 0) == 0)) {
+      if (std::optional<WrongCall> wrong = passphraseFrom(arg, PassphraseFrom::File)) return *wrong;
+      if (arg == "--passphrase-file") {
+        if (i + 1 >= argc) return WrongCall{arg, "no FILE given"};
+        args.passphraseFile = argv[++i];
+      } else {
+        args.passphraseFile = arg.substr(arg.find('=') + 1);
+      }
+      if (args.passphraseFile.empty()) return WrongCall{arg, "an empty FILE name"};
+    } else if (!optionsDone && arg.rfind("--passphrase-fd=", 0) == 0) {
+      if (std::optional<WrongCall> wrong = passphraseFrom(arg, PassphraseFrom::Descriptor)) return *wrong;
+      if (std::optional<WrongCall> wrong = ParseSize(arg, args.passphraseDescriptor))
+        return WrongCall{arg, "not a descriptor's number"};
+    } else if (!optionsDone && arg == "--help") {
       args.help = true;
     } else if (!optionsDone && arg == "-u") {
       args.reveal = true;
@@ -185,6 +236,10 @@ private:
   std::optional<toolio::OutputFile> file_;
 };
 
+// Set when the text was sealed and no passphrase was given: the tool ends
+// with kSealedStatus.
+bool sealedWithoutPassphrase = false;
+
 // Runs a step of the reveal, its errors told as the tool tells them.
 template <typename Step>
 auto Revealing(const Arguments& args, Step step) {
@@ -194,6 +249,10 @@ auto Revealing(const Arguments& args, Step step) {
     throw toolio::Failure("cannot reveal", InputName(args),
                           std::string(e.what()) + " (--max-size=BYTES allows more)");
   } catch (const texto::RevealError& e) {
+    if (e.kind() == texto::RevealError::Kind::Sealed) {
+      sealedWithoutPassphrase = true;
+      throw toolio::Failure("", InputName(args), e.what());
+    }
     // The one other size a reveal can pass: an older format's window.
     const char* more = e.kind() == texto::RevealError::Kind::TooLarge ? " (--older-window=BYTES reads more)" : "";
     throw toolio::Failure("cannot reveal", InputName(args), e.what() + std::string(more));
@@ -216,11 +275,11 @@ private:
 // The uuencoded input through one fixed buffer, as uudecode.com reads it:
 // what a step leaves unread (the start of a line) moves to the front and
 // more is read behind it. The data goes on to the disguise as it comes.
-void Disguise(const Arguments& args, const Input& in, Output& out) {
+void Disguise(const Arguments& args, const Input& in, Output& out, const texto::Passphrase* passphrase) {
   RawBuffer text(kPieceBytes);
   RawBuffer data(uu::Decoder::DecodedRoom(kPieceBytes));
   uu::Decoder decoder;
-  texto::format3::Writer writer;
+  texto::format3::Writer writer(passphrase);
   std::string disguised;
   std::size_t held = 0;
   bool atEnd = false;
@@ -293,8 +352,9 @@ private:
 // has to be checked whole before anything of it is written. The output
 // takes its name only once the whole text was read. `warning` gets what the
 // user should hear even when the reveal works.
-void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning) {
-  texto::format3::Reader reader(args.maxSize);
+void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning,
+            const texto::Passphrase* passphrase) {
+  texto::format3::Reader reader(args.maxSize, passphrase);
   Encoder encoder(out);
   RawBuffer piece(kPieceBytes);
   std::string data;
@@ -345,13 +405,53 @@ void RefuseOutputOverInput(const Arguments& args) {
                           "the output would replace the input");
 }
 
+// The passphrase from where the arguments say, or none. Asked twice to
+// disguise, since a mistyped one would seal the text for good.
+std::optional<texto::Passphrase> ReadPassphrase(const Arguments& args) {
+  if (args.passphraseFrom == PassphraseFrom::None) return std::nullopt;
+  texto::Passphrase passphrase;
+  const toolio::SecretSink take = [&](std::string_view bytes) { passphrase.Append(bytes); };
+  switch (args.passphraseFrom) {
+    case PassphraseFrom::None: break;
+    case PassphraseFrom::File: {
+      const base::UniqueFd fd = toolio::OpenToRead(args.passphraseFile);
+      toolio::ReadSecretLine(fd.Get(), args.passphraseFile, take);
+      break;
+    }
+    case PassphraseFrom::Descriptor: {
+      const std::string name = "descriptor " + std::to_string(args.passphraseDescriptor);
+      const base::UniqueFd fd = toolio::InheritedDescriptor(args.passphraseDescriptor, name);
+      toolio::ReadSecretLine(fd.Get(), name, take);
+      break;
+    }
+    case PassphraseFrom::Ask: {
+      toolio::AskSecret("Passphrase: ", take);
+      if (args.reveal) break;
+      texto::Passphrase again;
+      toolio::AskSecret("Passphrase again: ", [&](std::string_view bytes) { again.Append(bytes); });
+      if (!again.SameAs(passphrase))
+        throw toolio::Failure("cannot disguise", "", "the two passphrases typed differ");
+      break;
+    }
+  }
+  const std::string problem = texto::PassphraseProblem(passphrase.View());
+  if (!problem.empty()) throw toolio::Failure(args.reveal ? "cannot reveal" : "cannot disguise", "", problem);
+  return passphrase;
+}
+
 void Run(const Arguments& args) {
   RefuseOutputOverInput(args);
+  const std::optional<texto::Passphrase> passphrase = ReadPassphrase(args);
+  if (passphrase && !args.reveal) {
+    const std::string weak = texto::PassphraseWarning(passphrase->View());
+    if (!weak.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, weak.c_str());
+  }
+  const texto::Passphrase* const key = passphrase ? &*passphrase : nullptr;
   const Input in = OpenInput(args);
   Output out(args.output);
   std::string warning;
-  if (args.reveal) Reveal(args, in, out, warning);
-  else Disguise(args, in, out);
+  if (args.reveal) Reveal(args, in, out, warning, key);
+  else Disguise(args, in, out, key);
   if (!warning.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, warning.c_str());
 }
 
@@ -365,9 +465,8 @@ int main(int argc, char** argv) {
     toolio::PrintError(kTool, "", wrong->what, wrong->why);
   else
     arguments = std::get<Arguments>(parsed);
-  return toolio::ToolMain(kTool, kUsage, kHelp, arguments, Run,
-                          [](const Arguments& args) {
-                            return std::pair<std::string, std::string>(
-                                args.reveal ? "cannot reveal" : "cannot disguise", InputName(args));
-                          });
+  const int status = toolio::ToolMain(kTool, kUsage, kHelp, arguments, Run, [](const Arguments& args) {
+    return std::pair<std::string, std::string>(args.reveal ? "cannot reveal" : "cannot disguise", InputName(args));
+  });
+  return status == 1 && sealedWithoutPassphrase ? kSealedStatus : status;
 }

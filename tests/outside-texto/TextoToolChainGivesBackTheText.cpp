@@ -255,7 +255,9 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
 // A wrong call says what is wrong, prints the usage and touches nothing:
 // above all, no file is made under a name the caller did not mean.
 TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
-  const std::string usage = "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES] [IN[>OUT]]\n";
+  const std::string usage =
+      "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES]\n"
+      "                 [-p | --passphrase-file FILE | --passphrase-fd=N] [IN[>OUT]]\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -280,6 +282,12 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
       {{"-u", "--older-window=65535", "Z.UUE"},
        "--older-window=65535: out of range: from 65536 to " + std::to_string(SIZE_MAX / 2)},
       {{"-u", "--older-window=4M", "Z.UUE"}, "--older-window=4M: not a whole number of bytes"},
+      {{"-p", "--passphrase-file", "pass", "Z.UUE"}, "--passphrase-file: a second passphrase option; give one"},
+      {{"--passphrase-fd=3", "-p", "Z.UUE"}, "-p: a second passphrase option; give one"},
+      {{"Z.UUE", "--passphrase-file"}, "--passphrase-file: no FILE given"},
+      {{"--passphrase-file=", "Z.UUE"}, "--passphrase-file=: an empty FILE name"},
+      {{"--passphrase-fd=x", "Z.UUE"}, "--passphrase-fd=x: not a descriptor's number"},
+      {{"--passphrase-fd=", "Z.UUE"}, "--passphrase-fd=: not a descriptor's number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -73,6 +73,10 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags) 
 
 // ---- Writer ----
 
+Writer::Writer(unsigned flags, const Passphrase* passphrase) : flags_(flags) {
+  if (passphrase) throw std::logic_error("texto::chunks::Writer: sealing is not built yet");
+}
+
 void Writer::Put(std::string_view data, bool last, std::string& out) {
   if (ended_) throw std::logic_error("texto::chunks::Writer: data fed after the last piece");
   while (!data.empty()) {
@@ -154,7 +158,7 @@ void Writer::AppendMasked(std::string& out, std::size_t from) {
 
 // ---- Reader ----
 
-Reader::Reader(std::uint64_t maxSize) : maxSize_(maxSize) {}
+Reader::Reader(std::uint64_t maxSize, const Passphrase*) : maxSize_(maxSize) {}
 
 Reader::State Reader::Fail(State state, std::string why) {
   state_ = state;

@@ -38,6 +38,10 @@
 
 #include "texto_frame.h"
 
+namespace texto {
+class Passphrase;
+}
+
 namespace texto::chunks {
 
 inline constexpr std::size_t kChunkData = std::size_t{1} << 20;
@@ -55,6 +59,8 @@ inline constexpr std::size_t kOpeningSize = kSeedSize + kHeaderSize;
 // The flag of texts whose marks follow the dialogue rules (see
 // texto_novel_step.h); texts without it follow the first rules.
 inline constexpr unsigned kDialogue = 1;
+// The flag of sealed texts (see above).
+inline constexpr unsigned kSealed = 2;
 inline constexpr unsigned kKnownFlags = kDialogue;
 inline constexpr std::size_t kCrcSize = 4;
 inline constexpr unsigned char kEnd = 0;
@@ -69,7 +75,7 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags);
 class Writer {
 public:
   // `flags`: what the header says of the text, of kKnownFlags.
-  explicit Writer(unsigned flags = 0) : flags_(flags) {}
+  explicit Writer(unsigned flags = 0, const Passphrase* passphrase = nullptr);
 
   // Feeds data; `last` marks the end of the data (empty data with last is
   // fine). Appends the carried bytes that are ready to `out`, which the
@@ -97,14 +103,17 @@ private:
 // data.
 class Reader {
 public:
-  explicit Reader(std::uint64_t maxSize);
+  // `passphrase` opens sealed texts; it must outlive the reader.
+  explicit Reader(std::uint64_t maxSize, const Passphrase* passphrase = nullptr);
 
   // NotOurs: the magic or the header's check does not match. Newer: the
   // check matches but the version or flags are not this reader's. Damaged:
   // anything wrong after a good header (why() says what). TooLarge: the data
   // would pass maxSize (nothing past it is ever made). Done: the end
   // record's CRC matched.
-  enum class State { NeedMore, NotOurs, Newer, Damaged, TooLarge, Done };
+  // Sealed: a sealed text and no passphrase. WrongPassphrase: a sealed
+  // message does not authenticate (the passphrase or the text is wrong).
+  enum class State { NeedMore, NotOurs, Newer, Damaged, TooLarge, Sealed, WrongPassphrase, Done };
 
   // Feeds carried bytes; appends the data revealed by them to `out`, a
   // chunk's data only once its CRC has matched. Returns the state after

@@ -34,12 +34,12 @@ constexpr std::size_t kLongestPiece = std::size_t{1} << 20;
 // ---- writing ---------------------------------------------------------------
 
 struct Writer::State {
-  State(const NovelModel& m, Punctuation punctuation)
+  State(const NovelModel& m, Punctuation punctuation, const Passphrase* passphrase)
       : model(m),
         step(m, punctuation),
         to(m.Find("to").value_or(kUnknown)),
         morrow(m.Find("morrow").value_or(kUnknown)),
-        chunks(punctuation == Punctuation::kDialogue ? chunks::kDialogue : 0) {}
+        chunks(punctuation == Punctuation::kDialogue ? chunks::kDialogue : 0, passphrase) {}
 
   // The carried bytes, then the padding stream for as long as asked.
   struct Source {
@@ -172,9 +172,11 @@ struct Writer::State {
   }
 };
 
-Writer::Writer(const NovelModel& model, Punctuation punctuation) : s_(std::make_unique<State>(model, punctuation)) {
+Writer::Writer(const NovelModel& model, Punctuation punctuation, const Passphrase* passphrase)
+    : s_(std::make_unique<State>(model, punctuation, passphrase)) {
   s_->place = s_->step.Start();
 }
+Writer::Writer(const Passphrase* passphrase) : Writer(NovelModel::Novels(), Punctuation::kDialogue, passphrase) {}
 Writer::~Writer() = default;
 
 void Writer::Put(std::string_view data, bool last, std::string& text) {
@@ -197,8 +199,13 @@ void Writer::Put(std::string_view data, bool last, std::string& text) {
   }
 }
 
-std::string Disguise(std::string_view data, const NovelModel& model, Punctuation punctuation) {
-  Writer writer(model, punctuation);
+std::string Disguise(std::string_view data, const Passphrase* passphrase) {
+  return Disguise(data, NovelModel::Novels(), Punctuation::kDialogue, passphrase);
+}
+
+std::string Disguise(std::string_view data, const NovelModel& model, Punctuation punctuation,
+                     const Passphrase* passphrase) {
+  Writer writer(model, punctuation, passphrase);
   std::string text;
   text.reserve(data.size() * 10 + 64);
   writer.Put(data, true, text);
@@ -222,11 +229,13 @@ enum class Outcome { NeedMore, Failed, Finished };
 }  // namespace
 
 struct Reader::State {
-  State(std::uint64_t max, const NovelModel& m) : maxSize(max), model(m), step(m, Punctuation::kDialogue) {}
+  State(std::uint64_t max, const NovelModel& m, const Passphrase* key)
+      : maxSize(max), model(m), step(m, Punctuation::kDialogue), passphrase(key) {}
 
   std::uint64_t maxSize;
   const NovelModel& model;
   NovelStep step;
+  const Passphrase* passphrase;
   // The text as read so far.
   std::string pending;     // the start of a line not yet whole
   std::size_t linesBefore = 0;
@@ -295,7 +304,7 @@ struct Reader::State {
     marksDue = true;
     place = step.Start();
     encoder = RangeEncoder();
-    chunkReader.emplace(maxSize);
+    chunkReader.emplace(maxSize, passphrase);
     after.clear();
   }
 
@@ -336,6 +345,8 @@ struct Reader::State {
       case chunks::Reader::State::NotOurs:
       case chunks::Reader::State::Newer: return Outcome::Failed;
       case chunks::Reader::State::TooLarge: throw TooLargeError(maxSize);
+      case chunks::Reader::State::Sealed: Fail(RevealError::Kind::Sealed, 0, kSealedMessage);
+      case chunks::Reader::State::WrongPassphrase: Fail(RevealError::Kind::WrongPassphrase, 0, kWrongPassphraseMessage);
       case chunks::Reader::State::Damaged:
         Fail(RevealError::Kind::Damaged, 0, "the text is damaged: " + chunkReader->why() + Lines());
       case chunks::Reader::State::Done:
@@ -438,7 +449,10 @@ struct Reader::State {
   }
 };
 
-Reader::Reader(std::uint64_t maxSize, const NovelModel& model) : s_(std::make_unique<State>(maxSize, model)) {}
+Reader::Reader(std::uint64_t maxSize, const NovelModel& model, const Passphrase* passphrase)
+    : s_(std::make_unique<State>(maxSize, model, passphrase)) {}
+Reader::Reader(std::uint64_t maxSize, const Passphrase* passphrase)
+    : Reader(maxSize, NovelModel::Novels(), passphrase) {}
 Reader::~Reader() = default;
 
 void Reader::Put(std::string_view piece, bool last, std::string& data, const Drain& drain) {
@@ -481,8 +495,9 @@ void Reader::NothingFound() const {
   Fail(RevealError::Kind::NotDisguised, 0, "does not hold disguised text");
 }
 
-std::string Reveal(std::string_view text, std::uint64_t maxSize, const NovelModel& model, RevealNotes* notes) {
-  Reader reader(maxSize, model);
+std::string Reveal(std::string_view text, std::uint64_t maxSize, const NovelModel& model, RevealNotes* notes,
+                   const Passphrase* passphrase) {
+  Reader reader(maxSize, model, passphrase);
   std::string data;
   reader.Put(text, true, data);
   if (!reader.Found()) reader.NothingFound();

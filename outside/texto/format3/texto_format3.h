@@ -24,7 +24,11 @@ inline constexpr unsigned kVersion = 3;
 // `punctuation` (the header says which; new texts take kDialogue).
 class Writer {
 public:
-  explicit Writer(const NovelModel& model = NovelModel::Novels(), Punctuation punctuation = Punctuation::kDialogue);
+  // With `passphrase` the text is sealed (see texto_chunks.h); the key is
+  // derived here, so the passphrase need not outlive the constructor.
+  explicit Writer(const NovelModel& model = NovelModel::Novels(), Punctuation punctuation = Punctuation::kDialogue,
+                  const Passphrase* passphrase = nullptr);
+  explicit Writer(const Passphrase* passphrase);
   ~Writer();
   // Feeds data (`last` marks its end); appends the text ready so far to
   // `text`, which the caller may empty between calls.
@@ -41,7 +45,11 @@ private:
 // them.
 class Reader {
 public:
-  explicit Reader(std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels());
+  // `passphrase` opens a sealed text (nullptr: none; a sealed text throws
+  // RevealError::Kind::Sealed); it must outlive the reader.
+  explicit Reader(std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels(),
+                  const Passphrase* passphrase = nullptr);
+  Reader(std::uint64_t maxSize, const Passphrase* passphrase);
   ~Reader();
   // Feeds the next piece of the text (`last` marks its end); appends the
   // data revealed so far to `data`, which the caller may empty between
@@ -68,9 +76,10 @@ private:
 };
 
 std::string Disguise(std::string_view data, const NovelModel& model = NovelModel::Novels(),
-                     Punctuation punctuation = Punctuation::kDialogue);
+                     Punctuation punctuation = Punctuation::kDialogue, const Passphrase* passphrase = nullptr);
+std::string Disguise(std::string_view data, const Passphrase* passphrase);
 // As texto::Reveal, for texts of the third format only.
 std::string Reveal(std::string_view text, std::uint64_t maxSize, const NovelModel& model = NovelModel::Novels(),
-                   RevealNotes* notes = nullptr);
+                   RevealNotes* notes = nullptr, const Passphrase* passphrase = nullptr);
 
 }  // namespace texto::format3
