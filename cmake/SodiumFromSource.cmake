@@ -22,9 +22,6 @@ string(REGEX REPLACE ".*=" "" SODIUM_LIBRARY_VERSION_MAJOR "${SODIUM_MAJOR}")
 string(REGEX REPLACE ".*=" "" SODIUM_LIBRARY_VERSION_MINOR "${SODIUM_MINOR}")
 set(SODIUM_LIBRARY_MINIMAL_DEF "")
 set(SODIUM_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/sodium-include)
-# The headers beside it, as in the source's own build: the version header
-# includes "export.h" from its own folder, for the library and its users alike.
-file(COPY ${SODIUM_SRC}/include/ DESTINATION ${SODIUM_GENERATED} PATTERN "*.in" EXCLUDE PATTERN "Makefile*" EXCLUDE)
 configure_file(${SODIUM_SRC}/include/sodium/version.h.in ${SODIUM_GENERATED}/sodium/version.h @ONLY)
 file(GLOB_RECURSE SODIUM_C CONFIGURE_DEPENDS
      ${SODIUM_SRC}/sodium/*.c
@@ -43,7 +40,8 @@ file(GLOB_RECURSE SODIUM_C CONFIGURE_DEPENDS
      ${SODIUM_SRC}/crypto_verify/*.c
      ${SODIUM_SRC}/crypto_scalarmult/curve25519/*.c)
 add_library(sodium STATIC ${SODIUM_C})
-target_include_directories(sodium PUBLIC ${SODIUM_GENERATED} PRIVATE ${SODIUM_GENERATED}/sodium)
+target_include_directories(sodium PUBLIC ${SODIUM_GENERATED} ${SODIUM_SRC}/include
+                           PRIVATE ${SODIUM_GENERATED}/sodium ${SODIUM_SRC}/include/sodium)
 # CONFIGURED: the settings below stand for its configure step. Both Windows
 # on x86-64 and WebAssembly are little-endian.
 target_compile_definitions(sodium PUBLIC SODIUM_STATIC=1 PRIVATE CONFIGURED=1 NATIVE_LITTLE_ENDIAN=1)
