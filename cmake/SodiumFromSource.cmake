@@ -23,6 +23,8 @@ string(REGEX REPLACE ".*=" "" SODIUM_LIBRARY_VERSION_MINOR "${SODIUM_MINOR}")
 set(SODIUM_LIBRARY_MINIMAL_DEF "")
 set(SODIUM_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/sodium-include)
 configure_file(${SODIUM_SRC}/include/sodium/version.h.in ${SODIUM_GENERATED}/sodium/version.h @ONLY)
+# It includes export.h from its own folder.
+configure_file(${SODIUM_SRC}/include/sodium/export.h ${SODIUM_GENERATED}/sodium/export.h COPYONLY)
 file(GLOB_RECURSE SODIUM_C CONFIGURE_DEPENDS
      ${SODIUM_SRC}/sodium/*.c
      ${SODIUM_SRC}/randombytes/*.c

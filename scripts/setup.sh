@@ -6,7 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the build, the tests and the demo need.
 # unicode-data: a test checks the uu tools' name tables against Unicode's own files.
 build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libbrotli-dev unicode-data)
+  libbenchmark-dev libbrotli-dev libsodium-dev unicode-data)
 # The window tests run with the common desktop fonts installed (a test of
 # their own hides all but DejaVu, the fonts every machine has).
 run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
@@ -186,6 +186,46 @@ fetch_brotli_source() {
   return 1
 }
 
+# fetch_sodium_source DIR: Debian's libsodium source, unpacked with Debian's
+# patches applied, in DIR/libsodium; prints the version it holds (all else
+# goes to stderr). It is the very version the desktop build links (the
+# installed libsodium-dev), so that every system seals alike and has its
+# fixes; a source already unpacked in that version is kept. Fails, saying
+# why, where that source does not download.
+fetch_sodium_source() {
+  local dir=$1 want have="" scratch unpacked got
+  ensure_deb_src
+  want=$(dpkg-query -W -f='${source:Version}' libsodium-dev 2>/dev/null || true)
+  if [ -z "$want" ]; then
+    echo "libsodium-dev is not installed, so the libsodium source to build is not known" >&2
+    return 1
+  fi
+  [ -f "$dir/libsodium/debian/changelog" ] && have=$(dpkg-parsechangelog -l "$dir/libsodium/debian/changelog" -S Version)
+  if [ "$have" = "$want" ]; then
+    echo "$have"
+    return 0
+  fi
+  scratch=$(mktemp -d)
+  if ! (cd "$scratch" && apt-get source -qq "libsodium=$want" >&2); then
+    rm -rf "$scratch"
+    echo "cannot download Debian's libsodium $want source, the version the desktop build links" >&2
+    return 1
+  fi
+  unpacked=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name 'libsodium-*' -print -quit)
+  got=""
+  [ -n "$unpacked" ] && got=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)
+  if [ "$got" != "$want" ]; then
+    rm -rf "$scratch"
+    echo "asked Debian for libsodium $want and got ${got:-nothing}" >&2
+    return 1
+  fi
+  mkdir -p "$dir"
+  rm -rf "$dir/libsodium"
+  mv "$unpacked" "$dir/libsodium"
+  rm -rf "$scratch"
+  echo "$got"
+}
+
 # build_page: the page, built from the sources the tools are built from, in
 # out/web (the module and Brotli in build-web/).
 build_page() {
@@ -240,8 +280,9 @@ run_web_tests() {
 
 # Windows (scripts/windows, and the Wine stage of scripts/test): Debian's
 # MinGW-w64 cross-compiler, Wine to run what it makes, zip to package it;
-# libbrotli-dev as the page has it (see fetch_brotli_source).
-windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip libbrotli-dev cmake ninja-build dpkg-dev)
+# libbrotli-dev and libsodium-dev as the page has them (see fetch_brotli_source,
+# fetch_sodium_source).
+windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip libbrotli-dev libsodium-dev cmake ninja-build dpkg-dev)
 
 ensure_windows_packages() { ensure_packages "${windows_packages[@]}"; }
 
@@ -251,8 +292,10 @@ ensure_windows_packages() { ensure_packages "${windows_packages[@]}"; }
 # Every step is checked by hand: a caller's "if" turns "set -e" off, and a
 # Brotli source that failed to download must not leave an older one in use.
 build_windows() {
-  local brotli_version tool
+  local brotli_version sodium_version tool
   brotli_version=$(fetch_brotli_source "$root/build-windows") || return 1
+  sodium_version=$(fetch_sodium_source "$root/build-windows") || return 1
+  echo "The Windows tools' libsodium: Debian's libsodium $sodium_version source"
   echo "The Windows tools' Brotli: Debian's brotli $brotli_version source"
   windows_decoder_fixed=true
   if dpkg --compare-versions "$brotli_version" lt "$brotli_floor"; then
@@ -269,7 +312,8 @@ the fixed source downloads.
 EOF
   fi
   cmake -S "$root" -B "$root/build-windows/tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" >/dev/null || return 1
+    -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" \
+    -DSODIUM_SOURCE_DIR="$root/build-windows/libsodium" >/dev/null || return 1
   cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com ||
     return 1
   mkdir -p "$root/out/windows" || return 1

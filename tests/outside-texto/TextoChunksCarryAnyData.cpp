@@ -161,7 +161,7 @@ std::string Opening(std::uint32_t seed, unsigned version, unsigned flags) {
 }
 
 TEST(ChunksReader, CallsAHeaderWithAMatchingCheckButAnotherVersionOrFlagsNewer) {
-  for (auto [version, flags] : {std::pair{4u, 0u}, std::pair{3u, 2u}, std::pair{3u, 0x80u}}) {
+  for (auto [version, flags] : {std::pair{4u, 0u}, std::pair{3u, 4u}, std::pair{3u, 0x80u}}) {
     Reader reader(kNoLimit);
     std::string out;
     EXPECT_EQ(reader.Put(Opening(0x12345678, version, flags) + "more", out), State::Newer);
@@ -173,6 +173,10 @@ TEST(ChunksReader, CallsAHeaderWithAMatchingCheckButAnotherVersionOrFlagsNewer) 
   std::string out;
   EXPECT_EQ(reader.Put(Opening(0x12345678, 3, 0).substr(0, 10), out), State::NeedMore);
   EXPECT_FALSE(reader.HeaderRead());
+  // A sealed text, and no passphrase to open it: said so at its header.
+  Reader sealed(kNoLimit);
+  EXPECT_EQ(sealed.Put(Opening(0x12345678, 3, texto::chunks::kSealed) + "more", out), State::Sealed);
+  EXPECT_EQ(sealed.consumed(), texto::chunks::kOpeningSize);
 }
 
 // ---- damage ----

@@ -6,6 +6,9 @@
 
 #include <brotli/encode.h>
 
+#include "texto_passphrase.h"
+#include "texto_seal.h"
+
 namespace texto::chunks {
 
 namespace {
@@ -60,6 +63,16 @@ std::string Pack(std::string_view data, int quality, std::size_t within) {
   return packed;
 }
 
+// A sealed text's seed: random, so that it tells nothing of the data.
+std::uint32_t RandomSeed() {
+  unsigned char bytes[kSeedSize];
+  seal::RandomBytes(bytes, sizeof bytes);
+  return BigEndian(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+static_assert(kSealingSize == 2 + seal::kSaltSize + seal::kStreamHeaderSize);
+static_assert(kMostSealed == seal::kMessageExtra + 1 + 3 + kMaxStored);
+
 }  // namespace
 
 std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags) {
@@ -74,31 +87,46 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags) 
 // ---- Writer ----
 
 Writer::Writer(unsigned flags, const Passphrase* passphrase) : flags_(flags) {
-  if (passphrase) throw std::logic_error("texto::chunks::Writer: sealing is not built yet");
+  if (!passphrase) return;
+  sealer_ = std::make_unique<seal::Sealer>(*passphrase, seal::kWriteCost);
+  flags_ |= kSealed;
 }
+
+Writer::~Writer() = default;
 
 void Writer::Put(std::string_view data, bool last, std::string& out) {
   if (ended_) throw std::logic_error("texto::chunks::Writer: data fed after the last piece");
+  // A sealed chunk waits until more data shows it is not the last, which
+  // the stream marks.
+  const bool sealed = sealer_ != nullptr;
   while (!data.empty()) {
-    if (pending_.empty() && data.size() >= kChunkData) {
+    if (pending_.empty() && (sealed ? data.size() > kChunkData : data.size() >= kChunkData)) {
       PutChunk(data.substr(0, kChunkData), out);
       data.remove_prefix(kChunkData);
       continue;
+    }
+    if (sealed && pending_.size() == kChunkData) {
+      PutChunk(pending_, out);
+      pending_.clear();
     }
     if (pending_.capacity() < kChunkData) pending_.reserve(kChunkData);
     std::size_t take = std::min(kChunkData - pending_.size(), data.size());
     pending_.append(data.substr(0, take));
     data.remove_prefix(take);
-    if (pending_.size() == kChunkData) {
+    if (!sealed && pending_.size() == kChunkData) {
       PutChunk(pending_, out);
       pending_.clear();
     }
   }
   if (!last) return;
-  if (!pending_.empty()) PutChunk(pending_, out);
+  if (sealed) {
+    PutChunk(pending_, out, true);
+  } else {
+    if (!pending_.empty()) PutChunk(pending_, out);
+    if (!opened_) PutOpening(frame::Crc32(std::string_view()), out);
+    PutEnd(out);
+  }
   std::string().swap(pending_);
-  if (!opened_) PutOpening(frame::Crc32(std::string_view()), out);
-  PutEnd(out);
   ended_ = true;
 }
 
@@ -109,13 +137,22 @@ void Writer::PutOpening(std::uint32_t seed, std::string& out) {
   out.push_back(static_cast<char>(kVersion));
   out.push_back(static_cast<char>(flags_));
   PutBigEndian(out, HeaderCheck(seed, kVersion, flags_), kCheckSize);
+  if (sealer_) {
+    out.push_back(static_cast<char>(seal::kWriteCost.passes));
+    out.push_back(static_cast<char>(seal::kWriteCost.memoryLog2KiB));
+    out.append(reinterpret_cast<const char*>(sealer_->salt()), seal::kSaltSize);
+    out.append(reinterpret_cast<const char*>(sealer_->header()), seal::kStreamHeaderSize);
+    context_.clear();
+    PutBigEndian(context_, seed, kSeedSize);
+    context_.append(out, from, std::string::npos);
+  }
   mask_ = frame::Stream(seed);
   AppendMasked(out, from);
   opened_ = true;
 }
 
-void Writer::PutChunk(std::string_view data, std::string& out) {
-  if (!opened_) PutOpening(frame::Crc32(data), out);
+void Writer::PutChunk(std::string_view data, std::string& out, bool last) {
+  if (!opened_) PutOpening(sealer_ ? RandomSeed() : frame::Crc32(data), out);
   // Packed only where the stored length and the packed bytes come to less
   // than the data itself (both kinds write the data's length once).
   std::string packed;
@@ -123,6 +160,21 @@ void Writer::PutChunk(std::string_view data, std::string& out) {
     const int quality = chunks_ == 0 && data.size() <= kBestQualityUpTo ? BROTLI_MAX_QUALITY : kLargeQuality;
     packed = Pack(data, quality, data.size());
     if (VarintSize(packed.size()) + packed.size() >= data.size()) packed.clear();
+  }
+  if (sealer_) {
+    // kind, L for Brotli, the stored bytes: sealed as one message.
+    std::string plain;
+    plain.reserve(1 + 3 + (packed.empty() ? data.size() : packed.size()));
+    plain.push_back(static_cast<char>(packed.empty() ? kRaw : kBrotli));
+    if (!packed.empty()) frame::PutVarint(plain, data.size());
+    plain.append(packed.empty() ? data : std::string_view(packed));
+    const std::size_t from = out.size();
+    frame::PutVarint(out, plain.size() + seal::kMessageExtra);
+    sealer_->Seal(plain, context_, last, out);
+    AppendMasked(out, from);
+    total_ += data.size();
+    ++chunks_;
+    return;
   }
   const std::size_t from = out.size();
   if (packed.empty()) {
@@ -158,7 +210,10 @@ void Writer::AppendMasked(std::string& out, std::size_t from) {
 
 // ---- Reader ----
 
-Reader::Reader(std::uint64_t maxSize, const Passphrase*) : maxSize_(maxSize) {}
+Reader::Reader(std::uint64_t maxSize, const Passphrase* passphrase) : maxSize_(maxSize), passphrase_(passphrase) {}
+Reader::~Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
 
 Reader::State Reader::Fail(State state, std::string why) {
   state_ = state;
@@ -169,6 +224,16 @@ Reader::State Reader::Fail(State state, std::string why) {
 Reader::State Reader::Put(std::string_view carried, std::string& out) {
   std::size_t at = 0;
   while (state_ == State::NeedMore && at < carried.size()) {
+    if (step_ == Step::Sealed) {
+      const std::size_t want = static_cast<std::size_t>(lengths_[0]) - record_.size();
+      const std::size_t take = std::min(want, carried.size() - at);
+      for (std::size_t k = 0; k < take; ++k)
+        record_.push_back(static_cast<char>(carried[at + k] ^ mask_.Next()));
+      at += take;
+      consumed_ += take;
+      if (take == want) SealedRead(out);
+      continue;
+    }
     if (step_ == Step::Body) {
       const std::size_t want = bodyStart_ + static_cast<std::size_t>(lengths_[0]) - record_.size();
       const std::size_t take = std::min(want, carried.size() - at);
@@ -218,8 +283,16 @@ Reader::State Reader::Put(std::string_view carried, std::string& out) {
           else EndRead();
         }
         break;
+      case Step::Sealing:
+        context_.push_back(static_cast<char>(byte));
+        if (context_.size() == kOpeningSize + kSealingSize) SealingRead();
+        break;
+      case Step::SealedLength:
+        TakeLength(byte);
+        break;
       case Step::Opening:
       case Step::Body:
+      case Step::Sealed:
         break;
     }
   }
@@ -251,8 +324,14 @@ Reader::State Reader::TakeOpening(unsigned char raw) {
   if (version != kVersion)
     return Fail(State::Newer, "it is of a newer format (version " + std::to_string(version) + ")");
   if (flags & ~kKnownFlags) return Fail(State::Newer, "it uses settings of a newer format");
-  step_ = Step::Kind;
   record_.clear();
+  if (flags & kSealed) {
+    if (!passphrase_) return Fail(State::Sealed, "it is sealed with a passphrase and none was given");
+    context_.assign(reinterpret_cast<const char*>(opening_), kOpeningSize);
+    step_ = Step::Sealing;
+    return state_;
+  }
+  step_ = Step::Kind;
   return state_;
 }
 
@@ -268,6 +347,14 @@ Reader::State Reader::TakeLength(unsigned char byte) {
   lengths_[lengthsRead_++] = value_;
   value_ = 0;
   shift_ = 0;
+  if (step_ == Step::SealedLength) {
+    if (lengths_[0] <= seal::kMessageExtra || lengths_[0] > kMostSealed)
+      return Fail(State::Damaged, "a sealed chunk's length is out of range");
+    record_.clear();
+    record_.reserve(static_cast<std::size_t>(lengths_[0]));
+    step_ = Step::Sealed;
+    return state_;
+  }
   if (lengthsRead_ < lengthsWanted_) return state_;
   return LengthsRead();
 }
@@ -305,13 +392,85 @@ Reader::State Reader::ChunkRead(std::string& out) {
   }
   if (chunks_ == 0 && frame::Crc32(data) != seed_)
     return Fail(State::Damaged, "its first chunk does not match the text's opening");
-  out.append(data);
-  revealed_ += data.size();
+  GiveOut(data, out);
   chunkCrcs_ = frame::Crc32(chunkCrcs_, crcBytes);
-  ++chunks_;
-  lastChunkShort_ = data.size() < kChunkData;
   record_.clear();
   step_ = Step::Kind;
+  return state_;
+}
+
+Reader::State Reader::GiveOut(std::string_view data, std::string& out) {
+  out.append(data);
+  revealed_ += data.size();
+  ++chunks_;
+  lastChunkShort_ = data.size() < kChunkData;
+  return state_;
+}
+
+Reader::State Reader::SealingRead() {
+  const auto* sealing = reinterpret_cast<const unsigned char*>(context_.data()) + kOpeningSize;
+  const seal::KeyCost cost{sealing[0], sealing[1]};
+  if (!seal::Acceptable(cost))
+    return Fail(State::Damaged, "its passphrase's key derivation asks for more than this reader allows");
+  opener_ = std::make_unique<seal::Opener>(*passphrase_, cost, sealing + 2, sealing + 2 + seal::kSaltSize);
+  step_ = Step::SealedLength;
+  lengthsWanted_ = 1;
+  lengthsRead_ = 0;
+  value_ = 0;
+  shift_ = 0;
+  return state_;
+}
+
+Reader::State Reader::SealedRead(std::string& out) {
+  bool last = false;
+  const bool opened = opener_->Open(record_, context_, plain_, last);
+  record_.clear();
+  if (!opened) return Fail(State::WrongPassphrase, "a sealed chunk does not authenticate");
+  // Authenticated: made with the passphrase, in this place of this text. Its
+  // lengths are checked all the same.
+  const std::string_view plain(plain_);
+  const auto kind = static_cast<unsigned char>(plain.empty() ? 0 : plain[0]);
+  std::string_view data;
+  if (kind == kRaw) {
+    data = plain.substr(1);
+    if (data.size() > kChunkData || (data.empty() && !(last && chunks_ == 0)))
+      return Fail(State::Damaged, "a chunk's length is out of range");
+    if (data.size() > maxSize_ - revealed_)
+      return Fail(State::TooLarge, "it holds more than the " + std::to_string(maxSize_) + " bytes allowed");
+  } else if (kind == kBrotli) {
+    std::uint64_t length = 0;
+    std::size_t at = 1;
+    for (unsigned shift = 0;; shift += 7) {
+      if (at == plain.size() || shift > 14) return Fail(State::Damaged, "a chunk's length is out of range");
+      const auto byte = static_cast<unsigned char>(plain[at++]);
+      length |= std::uint64_t{byte & 0x7Fu} << shift;
+      if (!(byte & 0x80u)) {
+        if (byte == 0 && shift > 0) return Fail(State::Damaged, "a length is written longer than it needs");
+        break;
+      }
+    }
+    const std::string_view stored = plain.substr(at);
+    if (length == 0 || length > kChunkData || stored.empty() || stored.size() > kMaxStored)
+      return Fail(State::Damaged, "a chunk's length is out of range");
+    if (length > maxSize_ - revealed_)
+      return Fail(State::TooLarge, "it holds more than the " + std::to_string(maxSize_) + " bytes allowed");
+    if (!frame::Decompress(stored, length, chunkData_))
+      return Fail(State::Damaged, "a chunk's compressed data does not unpack to its stated length");
+    data = chunkData_;
+  } else {
+    return Fail(State::Damaged, "a chunk is of a kind this reader does not know");
+  }
+  if (!last && data.size() != kChunkData)
+    return Fail(State::Damaged, "a chunk other than the last holds less than a full chunk");
+  GiveOut(data, out);
+  if (last) {
+    opener_.reset();
+    std::string().swap(plain_);
+    state_ = State::Done;
+    return state_;
+  }
+  lengthsRead_ = 0;
+  step_ = Step::SealedLength;
   return state_;
 }
 

@@ -30,9 +30,40 @@
 // Lengths are written in their shortest LEB128 form; a reader takes a raw
 // chunk's S in 1..kChunkData, a Brotli chunk's L in 1..kChunkData and its S
 // in 1..kMaxStored, and every chunk but the last holds exactly kChunkData.
+//
+// A sealed text (flag kSealed, written with a passphrase) carries the same
+// chunks encrypted, and nothing of the data can be read without the
+// passphrase:
+//   seed     4 random bytes, so that the same data and passphrase give a
+//            different text each time (and the mask, and the cast of names,
+//            tell nothing of the data).
+//   header   as above, with kSealed among the flags.
+// Masked as above from here on:
+//   sealing  the key derivation's cost: Argon2id's passes (1 byte) and its
+//            memory as a power of two of KiB (1 byte); the 16-byte salt;
+//            the 24-byte header of the XChaCha20-Poly1305 secret stream
+//            (see seal/texto_seal.h). The key is Argon2id's 32 bytes from
+//            the passphrase and the salt.
+//   messages each a length M (LEB128) and M bytes: one message of the
+//            secret stream, its additional data the opening as it stands
+//            unmasked (seed, header and sealing, 54 bytes). Within it, a
+//            chunk: kind (kRaw or kBrotli), for kBrotli the data length L
+//            (LEB128), then the stored bytes (M less the kind, L and the
+//            stream's 17 bytes). The data is compressed before it is
+//            sealed, never after. Every message but the last is tagged
+//            MESSAGE and holds exactly kChunkData of data; the last is
+//            tagged FINAL and holds the rest, 1..kChunkData (empty data: one
+//            raw chunk of nothing).
+// No CRC and no end record: the stream authenticates each message, its
+// place in the stream (a moved, cut or repeated one fails) and its end (one
+// after FINAL fails, a text cut before FINAL stays incomplete), and the
+// additional data ties them to the opening. A message is given out only
+// once it authenticated. What shows without the passphrase: that the text is
+// sealed, the key derivation's cost and the lengths of the messages.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,7 +71,11 @@
 
 namespace texto {
 class Passphrase;
-}
+namespace seal {
+class Sealer;
+class Opener;
+}  // namespace seal
+}  // namespace texto
 
 namespace texto::chunks {
 
@@ -61,7 +96,12 @@ inline constexpr std::size_t kOpeningSize = kSeedSize + kHeaderSize;
 inline constexpr unsigned kDialogue = 1;
 // The flag of sealed texts (see above).
 inline constexpr unsigned kSealed = 2;
-inline constexpr unsigned kKnownFlags = kDialogue;
+inline constexpr unsigned kKnownFlags = kDialogue | kSealed;
+// A sealed text's key derivation cost, salt and stream header.
+inline constexpr std::size_t kSealingSize = 2 + 16 + 24;
+// The longest sealed message a reader takes: the stream's 17 bytes, the
+// kind, L and the stored bytes of a Brotli chunk.
+inline constexpr std::size_t kMostSealed = 17 + 1 + 3 + kMaxStored;
 inline constexpr std::size_t kCrcSize = 4;
 inline constexpr unsigned char kEnd = 0;
 inline constexpr unsigned char kRaw = 1;
@@ -75,7 +115,10 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags);
 class Writer {
 public:
   // `flags`: what the header says of the text, of kKnownFlags.
+  // With `passphrase`, sealed (kSealed added to `flags`); the key is
+  // derived here, slow by design.
   explicit Writer(unsigned flags = 0, const Passphrase* passphrase = nullptr);
+  ~Writer();
 
   // Feeds data; `last` marks the end of the data (empty data with last is
   // fine). Appends the carried bytes that are ready to `out`, which the
@@ -84,12 +127,14 @@ public:
   void Put(std::string_view data, bool last, std::string& out);
 
 private:
-  void PutChunk(std::string_view data, std::string& out);
+  void PutChunk(std::string_view data, std::string& out, bool last = false);
   void PutOpening(std::uint32_t seed, std::string& out);
   void PutEnd(std::string& out);
   void AppendMasked(std::string& out, std::size_t from);
 
   unsigned flags_;
+  std::unique_ptr<seal::Sealer> sealer_;
+  std::string context_;  // a sealed text's opening, unmasked
   frame::Stream mask_{0};
   std::string pending_;  // data of the chunk being filled
   std::uint64_t total_ = 0;
@@ -105,6 +150,9 @@ class Reader {
 public:
   // `passphrase` opens sealed texts; it must outlive the reader.
   explicit Reader(std::uint64_t maxSize, const Passphrase* passphrase = nullptr);
+  ~Reader();
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
 
   // NotOurs: the magic or the header's check does not match. Newer: the
   // check matches but the version or flags are not this reader's. Damaged:
@@ -136,13 +184,16 @@ public:
   const std::string& why() const { return why_; }
 
 private:
-  enum class Step { Opening, Kind, Length, Body, Crc, EndCrc };
+  enum class Step { Opening, Kind, Length, Body, Crc, EndCrc, Sealing, SealedLength, Sealed };
   State Fail(State state, std::string why);
   State TakeOpening(unsigned char byte);
   State TakeLength(unsigned char byte);
   State LengthsRead();
   State ChunkRead(std::string& out);
   State EndRead();
+  State SealingRead();
+  State SealedRead(std::string& out);
+  State GiveOut(std::string_view data, std::string& out);
 
   std::uint64_t maxSize_;
   State state_ = State::NeedMore;
@@ -174,6 +225,12 @@ private:
   bool lastChunkShort_ = false;
   std::uint32_t chunkCrcs_ = 0;
   std::string chunkData_;
+
+  // A sealed text's: the passphrase, the opening unmasked, the stream.
+  const Passphrase* passphrase_ = nullptr;
+  std::string context_;
+  std::unique_ptr<seal::Opener> opener_;
+  std::string plain_;
 };
 
 }  // namespace texto::chunks
