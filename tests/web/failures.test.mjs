@@ -23,7 +23,7 @@ const kCapacity = 1 << 20;
 const kTooLarge = 'Text exceeds memo capacity';
 // What the window asks when UnVextrel meets a sealed text and has no
 // passphrase.
-const kAskPassphrase = 'The text is sealed with a passphrase. Type the passphrase, then press UnVextrel again.';
+const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
 const kPassphrase = 'the owl flies at midnight over Hadley mill';
 
 // Puts a large text in the page, as a paste would leave it: `lines` lines of

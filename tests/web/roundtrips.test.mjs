@@ -175,7 +175,7 @@ describe('Sealed with a passphrase, in the page and across to the desktop', () =
       assert.notEqual(sealed, desktopDisguise(editorBytes(kLetter)));
       const warning = told.match(/^texto\.exe: warning: (.*)$/m)?.[1];
       assert.equal(await page.$eval('#status-text', (e) => e.textContent),
-                   warning ? `Sealed, but: ${warning}` : 'Ready. What you type stays on this machine.');
+                   warning ? `Sealed, but ${warning}.` : 'Ready. What you type stays on this machine.');
       assert.deepEqual(desktopReveal(sealed, passphrase), {bytes: Buffer.concat([kMarker, editorBytes(kLetter)])});
       assert.equal(await clickAndWait(page, 'UnVextrel'), null);
       assert.equal(await readText(page), kLetter);

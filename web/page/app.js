@@ -25,7 +25,7 @@ const kFailure = {
 const kReady = 'Ready. What you type stays on this machine.';
 // What the window asks when UnVextrel meets a sealed text and no passphrase
 // is set.
-const kAskPassphrase = 'The text is sealed with a passphrase. Type the passphrase, then press UnVextrel again.';
+const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
 
 let worker = null;
 let modelReady = false;
@@ -126,7 +126,7 @@ function finish(result) {
     layOut();
   }
   setBusy(false);
-  if (modelReady) setStatus(result.ok && result.warning ? `Sealed, but: ${result.warning}` : kReady);
+  if (modelReady) setStatus(result.ok && result.warning ? `Sealed, but ${result.warning}.` : kReady);
   // A missing or wrong passphrase is put right in the passphrase field.
   const back = result.needsPassphrase || result.wrongPassphrase ? passphraseField : button;
   const done = () => {
