@@ -85,7 +85,8 @@ void AskSecret(std::string_view prompt, const SecretSink& take) {
   termios quiet = before;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
   quiet.c_lflag |= ICANON;
-  WriteAll(tty.Get(), prompt, kTerminal);
+  // Quiet before the prompt shows: what is typed after it is never echoed,
+  // nor flushed away.
   if (::tcsetattr(tty.Get(), TCSAFLUSH, &quiet) != 0)
     throw Failure("cannot ask for the passphrase", kTerminal, std::strerror(errno));
   // The echo comes back however the reading ends.
@@ -93,11 +94,12 @@ void AskSecret(std::string_view prompt, const SecretSink& take) {
     int fd;
     const termios& mode;
     ~Restore() {
-      ::tcsetattr(fd, TCSAFLUSH, &mode);
+      ::tcsetattr(fd, TCSANOW, &mode);
       const char newline = '\n';
       [[maybe_unused]] const ssize_t put = ::write(fd, &newline, 1);
     }
   } restore{tty.Get(), before};
+  WriteAll(tty.Get(), prompt, kTerminal);
   ReadSecretLine(tty.Get(), kTerminal, take);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -68,12 +69,16 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
 // novels' format with its first rules for marks; and texts of today's
 // format as this version wrote them. Texts of the novels' format are also
 // written again to the byte by today's writer under their rules, which every
-// later version must still read.
+// later version must still read. Sealed texts reveal with the passphrase
+// beside them (its first line), and are made again to the byte with the
+// random source fixed as when they were made (TEXTO_WRITE_SEALED_FIXTURES=1
+// in the environment writes them anew, for a deliberate change of format).
 TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
   struct Fixture {
     const char* folder;
     const char* name;
     std::optional<texto::Punctuation> rules;  // the novels' format
+    bool sealed = false;
   };
   const auto first = texto::Punctuation::kFirst, dialogue = texto::Punctuation::kDialogue;
   const Fixture fixtures[] = {
@@ -96,14 +101,34 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
       {"format3-dialogue", "one-byte", dialogue},
       {"format3-dialogue", "empty", dialogue},
       {"format3-dialogue", "unicode", dialogue},
+      {"format3-sealed", "letter", {}, true},
+      {"format3-sealed", "binary", {}, true},
+      {"format3-sealed", "empty", {}, true},
   };
-  for (const auto& [folder, name, rules] : fixtures) {
+  const std::string line = texto_test::ReadFixture("format3-sealed/passphrase.txt");
+  const texto::Passphrase passphrase(line.substr(0, line.find('\n')));
+  ASSERT_FALSE(passphrase.empty());
+  for (const auto& [folder, name, rules, sealed] : fixtures) {
     const std::string base = std::string(folder) + "/" + name;
     SCOPED_TRACE(base);
-    const std::string text = texto_test::ReadFixture(base + ".txt");
+    std::string text = texto_test::ReadFixture(base + ".txt");
     const std::string data = texto_test::ReadFixture(base + ".data");
+    texto::RevealNotes notes;
+    if (sealed) {
+      texto_test::FixRandomSource();
+      const std::string again = texto::Disguise(data, &passphrase);
+      texto_test::UnfixRandomSource();
+      if (std::getenv("TEXTO_WRITE_SEALED_FIXTURES")) {
+        std::ofstream(std::string(TEXTO_FIXTURES_DIR) + "/" + base + ".txt", std::ios::binary) << again;
+        text = again;
+      }
+      EXPECT_EQ(again, text);
+      EXPECT_THROW(texto::Reveal(text), texto::RevealError);
+    }
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(texto::Reveal(text), data);
+    if (!sealed) EXPECT_EQ(texto::Reveal(text), data);
+    // A passphrase is no bar to a text that is not sealed.
+    EXPECT_EQ(texto::Reveal(text, texto::kDefaultMaxSize, notes, &passphrase), data);
     if (rules) {
       EXPECT_EQ(texto::format3::Disguise(data, texto::NovelModel::Novels(), *rules), text);
     }

@@ -9,7 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "texto_seal.h"
+
 namespace texto_test {
+
+// Fixes the seal's random source (salt, stream header, seed) to the same
+// bytes every run, for a sealed text that can be made again byte for byte;
+// UnfixRandomSource puts the system's back.
+inline void FixRandomSource() {
+  texto::seal::SetRandomSourceForTesting([counter = std::uint32_t{0}](unsigned char* out, std::size_t size) mutable {
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>((counter++ * 2654435761u) >> 24);
+  });
+}
+inline void UnfixRandomSource() { texto::seal::SetRandomSourceForTesting({}); }
 
 inline std::string RandomBytes(std::size_t size, std::uint32_t seed) {
   std::mt19937 generator(seed);

@@ -71,13 +71,6 @@ bool ShowsAnyOfTheSecret(const std::string& where) {
   return false;
 }
 
-// A random source that gives the same bytes every run, for tests only.
-void FixRandomness() {
-  texto::seal::SetRandomSourceForTesting([counter = std::uint32_t{0}](unsigned char* out, std::size_t size) mutable {
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>((counter++ * 2654435761u) >> 24);
-  });
-}
-
 TEST(TextoSealed, GivesBackExactlyTheBytesOfEveryKindOfInput) {
   std::string allBytes;
   for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<char>(i));
@@ -109,11 +102,11 @@ TEST(TextoSealed, GivesBackExactlyTheBytesOfEveryKindOfInput) {
 TEST(TextoSealed, DiffersEachTimeUnlessTheTestsFixTheRandomSource) {
   const std::string data = texto_test::Letter();
   EXPECT_NE(texto::Disguise(data, &Key()), texto::Disguise(data, &Key()));
-  FixRandomness();
+  texto_test::FixRandomSource();
   const std::string first = texto::Disguise(data, &Key());
-  FixRandomness();
+  texto_test::FixRandomSource();
   const std::string second = texto::Disguise(data, &Key());
-  texto::seal::SetRandomSourceForTesting({});
+  texto_test::UnfixRandomSource();
   EXPECT_EQ(first, second);
   EXPECT_NE(texto::Disguise(data, &Key()), first);
 }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -299,6 +301,165 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind(usage, 0), 0u);
   EXPECT_EQ(Listing(work), std::vector<std::string>{});
+}
+
+// The program's runs with a passphrase, handed over as the window hands it
+// (an inherited descriptor) or in a file: the text is sealed, differs each
+// time, and only the passphrase turns it back. Without it, or with a wrong
+// one, nothing of the data is written or said, and the old output stays.
+TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
+  const std::string secret = "Meet me at the old mill at nine.\r\n" + texto_test::RandomBytes(3000, 38);
+  const std::string passphrase = "a lamp in the orchard at dusk";
+  WriteFile(work / "pass.txt", passphrase + "\r\n");
+  WriteFile(work / "wrong.txt", "a lamp in the orchard at dawn\n");
+  WriteFile(work / "Z.txt", secret);
+  RunOk("uuencode.com", {"-o", "Z.txt"});
+  // The passphrase through a pipe's read end the tool inherits, as the
+  // window gives it: up to its first line end, no more.
+  const auto sealWithDescriptor = [&](const std::string& line) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(ends[1]);
+    Outcome outcome = Run("texto.exe", {"--passphrase-fd=" + std::to_string(ends[0]), "Z.UUE>Z1.txt"});
+    ::close(ends[0]);
+    return outcome;
+  };
+  Outcome sealed = sealWithDescriptor(passphrase + "\nnot the passphrase\n");
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  EXPECT_EQ(sealed.err, "");
+  const std::string text = ReadFile(work / "Z1.txt");
+  RunOk("texto.exe", {"--passphrase-file", "pass.txt", "Z.UUE>Z2.txt"});
+  EXPECT_NE(ReadFile(work / "Z2.txt"), text);
+  RunOk("texto.exe", {"Z.UUE>Z3.txt"});
+  EXPECT_NE(ReadFile(work / "Z3.txt"), text);
+  for (const char* option : {"--passphrase-file=pass.txt", "--passphrase-file=/dev/stdin"}) {
+    SCOPED_TRACE(option);
+    fs::remove(work / "Z1.UUE");
+    WriteFile(work / "Z.txt", WithCrLf(text));
+    Outcome revealed = Run("texto.exe", {option, "-u", "Z.txt>Z1.UUE"}, passphrase + "\n");
+    ASSERT_EQ(revealed.status, 0) << revealed.err;
+    RunOk("uudecode.com", {"-o", "Z1.UUE"});
+    EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), secret);
+  }
+  fs::remove(work / "TEXTO.OUT");
+  // Refused: exit status 3 without a passphrase (the window asks for one
+  // then), 1 with a wrong one; the earlier output is left as it was.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } refusals[] = {
+      {{"-u", "Z.txt>Z1.UUE"}, 3, "texto.exe: Z.txt: sealed with a passphrase; give it with -p or --passphrase-file\n"},
+      {{"-u", "Z.txt"}, 3, "texto.exe: Z.txt: sealed with a passphrase; give it with -p or --passphrase-file\n"},
+      {{"--passphrase-file", "wrong.txt", "-u", "Z.txt>Z1.UUE"}, 1,
+       "texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed\n"},
+      {{"--passphrase-file", "wrong.txt", "-u", "Z.txt"}, 1,
+       "texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed\n"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.args[c.args.size() - 1] + " " + c.args[0]);
+    WriteFile(work / "Z1.UUE", "earlier output\n");
+    Outcome outcome = Run("texto.exe", c.args);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ReadFile(work / "Z1.UUE"), "earlier output\n");
+    // No byte of the data anywhere: in every file the folder holds, under
+    // any name, nor in what the tool said.
+    for (const auto& entry : fs::directory_iterator(work)) {
+      const std::string name = entry.path().filename();
+      if (name == "Z.txt" || name == "Z.UUE") continue;  // the input, and the data as given
+      const std::string held = ReadFile(entry.path());
+      EXPECT_EQ(held.find("old mill"), std::string::npos) << name;
+      EXPECT_EQ(held.find(secret.substr(40, 12)), std::string::npos) << name;
+    }
+  }
+  // The rule for passphrases: the empty one refused, a weak one warned of.
+  WriteFile(work / "empty.txt", "\n");
+  WriteFile(work / "weak.txt", "hunter2\n");
+  Outcome empty = Run("texto.exe", {"--passphrase-file", "empty.txt", "Z.UUE>Z4.txt"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "texto.exe: cannot disguise: the passphrase is empty\n");
+  EXPECT_FALSE(fs::exists(work / "Z4.txt"));
+  Outcome weak = Run("texto.exe", {"--passphrase-file", "weak.txt", "Z.UUE>Z4.txt"});
+  EXPECT_EQ(weak.status, 0);
+  EXPECT_EQ(weak.err, "texto.exe: warning: the passphrase is shorter than 12 characters and easy to guess; a few "
+                      "unrelated words make a strong one\n");
+  EXPECT_TRUE(fs::exists(work / "Z4.txt"));
+  Outcome closed = Run("texto.exe", {"--passphrase-fd=97", "Z.UUE>Z5.txt"});
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "texto.exe: cannot read: descriptor 97: no such descriptor is open\n");
+}
+
+// What a person sees on the terminal, and how texto.exe ended, when it
+// runs on a terminal of its own and `answers` are typed, one at each prompt.
+struct OnTerminal {
+  int status = -1;
+  std::string screen;
+};
+
+OnTerminal RunOnTerminal(const fs::path& cwd, std::vector<std::string> args, const std::vector<std::string>& answers) {
+  std::string program = tool_run::ToolPath("texto.exe");
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  OnTerminal outcome;
+  std::size_t answered = 0;
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 20000) <= 0) break;
+    char buffer[256];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the tool has ended
+    outcome.screen.append(buffer, static_cast<std::size_t>(got));
+    std::size_t prompts = 0;
+    for (std::size_t at = 0; (at = outcome.screen.find("Passphrase", at)) != std::string::npos; ++at) ++prompts;
+    if (prompts > answered && answered < answers.size()) {
+      const std::string line = answers[answered++] + "\n";
+      EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// -p asks on the terminal without echo: twice to disguise, refusing two
+// that differ; once to reveal.
+TEST_F(TextoTools, AskingOnTheTerminalEchoesNothingAndRefusesAMismatch) {
+  const std::string passphrase = "a lamp in the orchard at dusk";
+  WriteFile(work / "Z.txt", texto_test::Letter());
+  RunOk("uuencode.com", {"-o", "Z.txt"});
+  OnTerminal differ = RunOnTerminal(work, {"-p", "Z.UUE>Z1.txt"}, {passphrase, passphrase + "!"});
+  EXPECT_EQ(differ.status, 1);
+  EXPECT_NE(differ.screen.find("texto.exe: cannot disguise: the two passphrases typed differ"), std::string::npos)
+      << differ.screen;
+  EXPECT_FALSE(fs::exists(work / "Z1.txt"));
+  OnTerminal sealed = RunOnTerminal(work, {"--ask-passphrase", "Z.UUE>Z1.txt"}, {passphrase, passphrase});
+  ASSERT_EQ(sealed.status, 0) << sealed.screen;
+  EXPECT_NE(sealed.screen.find("Passphrase: "), std::string::npos);
+  EXPECT_NE(sealed.screen.find("Passphrase again: "), std::string::npos);
+  EXPECT_EQ(sealed.screen.find("orchard"), std::string::npos) << sealed.screen;
+  OnTerminal revealed = RunOnTerminal(work, {"-p", "-u", "Z1.txt>Z1.UUE"}, {passphrase});
+  ASSERT_EQ(revealed.status, 0) << revealed.screen;
+  EXPECT_EQ(revealed.screen.find("again"), std::string::npos) << revealed.screen;
+  EXPECT_EQ(revealed.screen.find("orchard"), std::string::npos) << revealed.screen;
+  RunOk("uudecode.com", {"-o", "Z1.UUE"});
+  EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), texto_test::Letter());
+  // Without a terminal, -p says so.
+  Outcome noTerminal = Run("texto.exe", {"-p", "Z.UUE>Z2.txt"});
+  EXPECT_EQ(noTerminal.status, 1);
+  EXPECT_EQ(noTerminal.err.rfind("texto.exe: cannot ask for the passphrase: /dev/tty: ", 0), 0u) << noTerminal.err;
 }
 
 }  // namespace
