@@ -216,16 +216,20 @@ describe('Private by construction', () => {
 
 describe('The passphrase is never stored', () => {
   it('no file of the browser\'s profile holds it, once the browser has written out all it keeps', async () => {
-    const session = await Session.start();
+    // A browser that keeps no page it left in memory: what it restores of a
+    // page come back to is what it wrote down of its fields.
+    const session = await Session.start({browserArgs: ['--disable-features=BackForwardCache']});
     try {
-      const page = await session.newPage();
+      const page = await session.newPage({inProfile: true});
       await openAndSettle(page, session.url);
       await typeText(page, kLetter);
       await typePassphrase(page, kPassphrase);
+      // Shown, the field is a plain text field, which a browser would write
+      // down with the page's history unless told not to.
+      await page.click('#show-passphrase');
       assert.equal(await clickAndWait(page, 'Vextrel'), null);
       assert.equal(await clickAndWait(page, 'UnVextrel'), null);
       assert.equal(await readText(page), kLetter);
-      // A page left and come back to, as a browser restores its fields.
       await page.goto('about:blank');
       await page.goBack();
       await waitReady(page);

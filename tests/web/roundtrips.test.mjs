@@ -87,15 +87,22 @@ describe('Desktop-made texts reveal in the page', () => {
   // page has fetched since it loaded once it revealed them: the first
   // format's words are compiled in; format 2's model comes with the first
   // text that needs it, once; the third format's, under its first rules for
-  // marks and under today's, needs the model the page loaded.
-  const formats = [['format1', []], ['format2', ['english']], ['format3', ['english']], ['format3-dialogue', ['english']]];
+  // marks and under today's, needs the model the page loaded. A folder of
+  // sealed texts holds their passphrase too, typed into the field to reveal
+  // them and taken out again before they are disguised anew.
+  const formats = [['format1', []], ['format2', ['english']], ['format3', ['english']], ['format3-dialogue', ['english']],
+                   ['format3-sealed', ['english']]];
   for (const [format, models] of formats) {
     const folder = path.join(fixturesDir, format);
-    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort()) {
+    const passphraseFile = path.join(folder, 'passphrase.txt');
+    const passphrase = fs.existsSync(passphraseFile) ? fs.readFileSync(passphraseFile, 'utf8').replace(/\r?\n$/, '') : '';
+    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt') && f !== 'passphrase.txt').sort()) {
       it(`${format}/${file}`, async () => {
         const data = fs.readFileSync(path.join(folder, file.replace(/\.txt$/, '.data')));
         await pasteText(page, fs.readFileSync(path.join(folder, file), 'utf8'));
+        await typePassphrase(page, passphrase);
         assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+        await typePassphrase(page, '');
         assert.deepEqual(modelsAsked(session, loaded), models.map(modelFile));
         const shown = await readText(page);
         // The window shows the bytes up to a NUL, with CR LF line breaks;

@@ -73,8 +73,9 @@ async function startProxy(target) {
 // The page served, a proxy in front of it, and a browser with a profile of
 // its own that reaches the network only through the proxy.
 export class Session {
-  // Serves `dir` (the built page unless given).
-  static async start({dir = pageDir} = {}) {
+  // Serves `dir` (the built page unless given), to a browser started with
+  // `browserArgs` as well.
+  static async start({dir = pageDir, browserArgs = []} = {}) {
     const session = new Session();
     session.dir = dir;
     session.target = {server: await startServer({dir})};
@@ -86,7 +87,8 @@ export class Session {
       userDataDir: session.profile,
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             `--proxy-server=http://127.0.0.1:${session.proxy.port}`, '--proxy-bypass-list=<-loopback>'],
+             `--proxy-server=http://127.0.0.1:${session.proxy.port}`, '--proxy-bypass-list=<-loopback>',
+             ...browserArgs],
     });
     return session;
   }
@@ -105,9 +107,11 @@ export class Session {
   }
 
   // A tab in a browser context of its own (its own caches and service
-  // workers): a first visit.
-  async newPage({width = 1024, height = 768} = {}) {
-    const context = await this.browser.createBrowserContext();
+  // workers, kept in memory only): a first visit. `inProfile`: a tab of the
+  // browser's own context instead, which keeps what it keeps in the profile
+  // on disk, as a person's browser does.
+  async newPage({width = 1024, height = 768, inProfile = false} = {}) {
+    const context = inProfile ? this.browser.defaultBrowserContext() : await this.browser.createBrowserContext();
     await context.overridePermissions(this.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await context.newPage();
     await page.setViewport({width, height});
