@@ -25,6 +25,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "texto_format3.h"
+#include "texto_passphrase.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,21 +90,31 @@ std::string AfterBeginLine(const fs::path& path) {
   return rest.str();
 }
 
+// Second argument 1: sealed, the passphrase in a file.
 void PeakMemory(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
+  const bool sealed = state.range(1) != 0;
   const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-peak-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   WriteRandom(folder / "data.bin", size);
   std::ofstream(folder / "line.txt") << "One line.\n";
+  std::ofstream(folder / "pass.txt") << "a lamp in the orchard at dusk\n";
+  std::vector<std::string> seal;
+  if (sealed) seal = {"--passphrase-file", "pass.txt"};
+  const auto texto = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), seal.begin(), seal.end());
+    args.insert(args.begin(), TEXTO_TOOL);
+    return RunIn(folder, args);
+  };
   if (RunIn(folder, {UUENCODE_TOOL, "data.bin"}).status != 0 || RunIn(folder, {UUENCODE_TOOL, "line.txt"}).status != 0) {
     state.SkipWithError("uuencode.com failed");
     fs::remove_all(folder);
     return;
   }
   for (auto _ : state) {
-    const Child line = RunIn(folder, {TEXTO_TOOL, "line.UUE>line.dis"});
-    const Child disguise = RunIn(folder, {TEXTO_TOOL, "data.UUE>data.dis"});
-    const Child reveal = RunIn(folder, {TEXTO_TOOL, "-u", "data.dis>back.UUE"});
+    const Child line = texto({"line.UUE>line.dis"});
+    const Child disguise = texto({"data.UUE>data.dis"});
+    const Child reveal = texto({"-u", "data.dis>back.UUE"});
     if (line.status != 0 || disguise.status != 0 || reveal.status != 0) {
       state.SkipWithError("texto.exe failed");
       break;
@@ -193,10 +206,61 @@ void PeakMemoryOnProse(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// The worst a sealed text can ask of texto.exe -u: ordinary prose that
+// keeps the older formats' reader at work, then a sealed text whose key
+// derivation asks for the most a reader gives (32 MiB, 16 passes). Argument:
+// megabytes of prose before it. Counters: reveal_MB, reveal_s.
+void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
+  const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-costly-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string passphrase = "a lamp in the orchard at dusk";
+  std::ofstream(folder / "pass.txt") << passphrase << "\n";
+  {
+    std::vector<fs::path> books;
+    for (const auto& entry : fs::directory_iterator(VEXTREL_CORPUS_DIR))
+      if (entry.path().extension() == ".txt") books.push_back(entry.path());
+    std::sort(books.begin(), books.end());
+    std::ofstream out(folder / "text.txt", std::ios::binary);
+    std::size_t written = 0;
+    while (!books.empty() && written < size) {
+      for (const fs::path& book : books) {
+        std::ifstream in(book, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.resize(std::min(text.size(), size - written));
+        out << text;
+        written += text.size();
+        if (written == size) break;
+      }
+    }
+    const texto::Passphrase key(passphrase);
+    texto::format3::Writer writer(texto::NovelModel::Novels(), texto::Punctuation::kDialogue, &key,
+                                  {texto::seal::kMostPasses, texto::seal::kMostMemoryLog2KiB});
+    std::string sealed = "\n\n";
+    writer.Put("Meet me at the old mill at nine.\n", true, sealed);
+    out << sealed;
+  }
+  for (auto _ : state) {
+    const Child child = RunIn(folder, {TEXTO_TOOL, "-u", "--passphrase-file", "pass.txt", "text.txt>back.UUE"});
+    if (child.status != 0) state.SkipWithError("texto.exe failed");
+    state.counters["reveal_MB"] = child.peakMegabytes;
+    state.counters["reveal_s"] = child.seconds;
+    fs::remove(folder / "back.UUE");
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
 
-// Megabytes of random data.
-BENCHMARK(PeakMemory)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Megabytes of random data; 1: sealed.
+BENCHMARK(PeakMemory)
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(PeakMemoryOnProseThenACostlySeal)->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(PeakMemoryOnZeros)
     ->Args({60, 0})
     ->Args({400, 500000000})

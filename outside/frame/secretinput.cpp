@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if !defined(_WIN32)
+#include <csignal>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -66,6 +67,50 @@ void ReadSecretLine(int fd, const std::string& name, const SecretSink& take) {
 
 #if !defined(_WIN32)
 
+namespace {
+
+// The terminal's mode while a prompt has its echo off, for a signal that
+// ends the tool then (Ctrl+C at the prompt): the echo comes back first.
+int quietTerminal = -1;
+termios loudMode{};
+
+extern "C" void RestoreAndEnd(int signal) {
+  ::tcsetattr(quietTerminal, TCSANOW, &loudMode);
+  const char newline = '\n';
+  [[maybe_unused]] const ssize_t put = ::write(quietTerminal, &newline, 1);
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Has SIGINT, SIGTERM, SIGHUP and SIGQUIT give the echo back while it
+// lives; one the tool was started ignoring stays ignored.
+class EchoBackOnSignal {
+public:
+  EchoBackOnSignal(int fd, const termios& mode) {
+    quietTerminal = fd;
+    loudMode = mode;
+    struct sigaction action {};
+    action.sa_handler = RestoreAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+      ::sigaction(kSignals[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);
+    }
+  }
+  ~EchoBackOnSignal() {
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    quietTerminal = -1;
+  }
+  EchoBackOnSignal(const EchoBackOnSignal&) = delete;
+  EchoBackOnSignal& operator=(const EchoBackOnSignal&) = delete;
+
+private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction old_[4] {};
+};
+
+}  // namespace
+
 base::UniqueFd InheritedDescriptor(std::uint64_t number, const std::string& name) {
   if (number > INT_MAX || ::fcntl(static_cast<int>(number), F_GETFD) < 0)
     throw Failure("cannot read", name, "no such descriptor is open");
@@ -87,6 +132,7 @@ void AskSecret(std::string_view prompt, const SecretSink& take) {
   quiet.c_lflag |= ICANON;
   // Quiet before the prompt shows: what is typed after it is never echoed,
   // nor flushed away.
+  const EchoBackOnSignal echoBack(tty.Get(), before);
   if (::tcsetattr(tty.Get(), TCSAFLUSH, &quiet) != 0)
     throw Failure("cannot ask for the passphrase", kTerminal, std::strerror(errno));
   // The echo comes back however the reading ends.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -396,7 +397,9 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
 // runs on a terminal of its own and `answers` are typed, one at each prompt.
 struct OnTerminal {
   int status = -1;
+  bool signalled = false;
   std::string screen;
+  bool echoAfter = false;  // the terminal echoes again once it ended
 };
 
 OnTerminal RunOnTerminal(const fs::path& cwd, std::vector<std::string> args, const std::vector<std::string>& answers) {
@@ -423,14 +426,19 @@ OnTerminal RunOnTerminal(const fs::path& cwd, std::vector<std::string> args, con
     std::size_t prompts = 0;
     for (std::size_t at = 0; (at = outcome.screen.find("Passphrase", at)) != std::string::npos; ++at) ++prompts;
     if (prompts > answered && answered < answers.size()) {
-      const std::string line = answers[answered++] + "\n";
+      // Ctrl+C as it stands, anything else as a line.
+      const std::string& answer = answers[answered++];
+      const std::string line = answer == "\x03" ? answer : answer + "\n";
       EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     }
   }
-  ::close(terminal);
   int status = 0;
   ::waitpid(pid, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.signalled = WIFSIGNALED(status);
+  termios mode{};
+  outcome.echoAfter = ::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ECHO);
+  ::close(terminal);
   return outcome;
 }
 
@@ -444,6 +452,12 @@ TEST_F(TextoTools, AskingOnTheTerminalEchoesNothingAndRefusesAMismatch) {
   EXPECT_EQ(differ.status, 1);
   EXPECT_NE(differ.screen.find("texto.exe: cannot disguise: the two passphrases typed differ"), std::string::npos)
       << differ.screen;
+  EXPECT_FALSE(fs::exists(work / "Z1.txt"));
+  EXPECT_TRUE(differ.echoAfter);
+  // Ctrl+C at the prompt ends it, and the terminal echoes again.
+  OnTerminal interrupted = RunOnTerminal(work, {"-p", "Z.UUE>Z1.txt"}, {"\x03"});
+  EXPECT_TRUE(interrupted.signalled);
+  EXPECT_TRUE(interrupted.echoAfter);
   EXPECT_FALSE(fs::exists(work / "Z1.txt"));
   OnTerminal sealed = RunOnTerminal(work, {"--ask-passphrase", "Z.UUE>Z1.txt"}, {passphrase, passphrase});
   ASSERT_EQ(sealed.status, 0) << sealed.screen;

@@ -86,9 +86,9 @@ std::uint32_t HeaderCheck(std::uint32_t seed, unsigned version, unsigned flags) 
 
 // ---- Writer ----
 
-Writer::Writer(unsigned flags, const Passphrase* passphrase) : flags_(flags) {
+Writer::Writer(unsigned flags, const Passphrase* passphrase, seal::KeyCost cost) : flags_(flags), cost_(cost) {
   if (!passphrase) return;
-  sealer_ = std::make_unique<seal::Sealer>(*passphrase, seal::kWriteCost);
+  sealer_ = std::make_unique<seal::Sealer>(*passphrase, cost_);
   flags_ |= kSealed;
 }
 
@@ -138,8 +138,8 @@ void Writer::PutOpening(std::uint32_t seed, std::string& out) {
   out.push_back(static_cast<char>(flags_));
   PutBigEndian(out, HeaderCheck(seed, kVersion, flags_), kCheckSize);
   if (sealer_) {
-    out.push_back(static_cast<char>(seal::kWriteCost.passes));
-    out.push_back(static_cast<char>(seal::kWriteCost.memoryLog2KiB));
+    out.push_back(static_cast<char>(cost_.passes));
+    out.push_back(static_cast<char>(cost_.memoryLog2KiB));
     out.append(reinterpret_cast<const char*>(sealer_->salt()), seal::kSaltSize);
     out.append(reinterpret_cast<const char*>(sealer_->header()), seal::kStreamHeaderSize);
     context_.clear();

@@ -68,13 +68,10 @@
 #include <string_view>
 
 #include "texto_frame.h"
+#include "texto_seal.h"
 
 namespace texto {
 class Passphrase;
-namespace seal {
-class Sealer;
-class Opener;
-}  // namespace seal
 }  // namespace texto
 
 namespace texto::chunks {
@@ -116,8 +113,8 @@ class Writer {
 public:
   // `flags`: what the header says of the text, of kKnownFlags.
   // With `passphrase`, sealed (kSealed added to `flags`); the key is
-  // derived here, slow by design.
-  explicit Writer(unsigned flags = 0, const Passphrase* passphrase = nullptr);
+  // derived here, at `cost`, slow by design.
+  explicit Writer(unsigned flags = 0, const Passphrase* passphrase = nullptr, seal::KeyCost cost = seal::kWriteCost);
   ~Writer();
 
   // Feeds data; `last` marks the end of the data (empty data with last is
@@ -133,6 +130,7 @@ private:
   void AppendMasked(std::string& out, std::size_t from);
 
   unsigned flags_;
+  seal::KeyCost cost_;
   std::unique_ptr<seal::Sealer> sealer_;
   std::string context_;  // a sealed text's opening, unmasked
   frame::Stream mask_{0};

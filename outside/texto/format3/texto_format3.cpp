@@ -34,12 +34,12 @@ constexpr std::size_t kLongestPiece = std::size_t{1} << 20;
 // ---- writing ---------------------------------------------------------------
 
 struct Writer::State {
-  State(const NovelModel& m, Punctuation punctuation, const Passphrase* passphrase)
+  State(const NovelModel& m, Punctuation punctuation, const Passphrase* passphrase, seal::KeyCost cost)
       : model(m),
         step(m, punctuation),
         to(m.Find("to").value_or(kUnknown)),
         morrow(m.Find("morrow").value_or(kUnknown)),
-        chunks(punctuation == Punctuation::kDialogue ? chunks::kDialogue : 0, passphrase) {}
+        chunks(punctuation == Punctuation::kDialogue ? chunks::kDialogue : 0, passphrase, cost) {}
 
   // The carried bytes, then the padding stream for as long as asked.
   struct Source {
@@ -172,8 +172,8 @@ struct Writer::State {
   }
 };
 
-Writer::Writer(const NovelModel& model, Punctuation punctuation, const Passphrase* passphrase)
-    : s_(std::make_unique<State>(model, punctuation, passphrase)) {
+Writer::Writer(const NovelModel& model, Punctuation punctuation, const Passphrase* passphrase, seal::KeyCost cost)
+    : s_(std::make_unique<State>(model, punctuation, passphrase, cost)) {
   s_->place = s_->step.Start();
 }
 Writer::Writer(const Passphrase* passphrase) : Writer(NovelModel::Novels(), Punctuation::kDialogue, passphrase) {}

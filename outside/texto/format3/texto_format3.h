@@ -15,6 +15,7 @@
 #include "novel_model.h"
 #include "texto.h"
 #include "texto_novel_step.h"
+#include "texto_seal.h"
 
 namespace texto::format3 {
 
@@ -26,8 +27,9 @@ class Writer {
 public:
   // With `passphrase` the text is sealed (see texto_chunks.h); the key is
   // derived here, so the passphrase need not outlive the constructor.
+  // `cost`: the key derivation's, for a caller that measures another.
   explicit Writer(const NovelModel& model = NovelModel::Novels(), Punctuation punctuation = Punctuation::kDialogue,
-                  const Passphrase* passphrase = nullptr);
+                  const Passphrase* passphrase = nullptr, seal::KeyCost cost = seal::kWriteCost);
   explicit Writer(const Passphrase* passphrase);
   ~Writer();
   // Feeds data (`last` marks its end); appends the text ready so far to
