@@ -125,6 +125,9 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
       assert.equal(await readText(page), before);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'message-ok');
       await dismissMessage(page);
+      // The page moves the focus once the message has gone: the browser first
+      // gives it back to the button pressed.
+      await page.waitForFunction((id) => document.activeElement.id === id, {timeout: 5000}, focus).catch(() => {});
       assert.equal(await page.evaluate(() => document.activeElement.id), focus);
     });
   }
