@@ -42,8 +42,10 @@ build() {
 
 # The page (web/, scripts/web) and its tests: Debian's WebAssembly compiler,
 # Debian's Chromium for the tests and the benchmark, Node.js and npm for the
-# build's JavaScript steps and the driver the tests steer Chromium with.
-web_packages=(emscripten chromium nodejs npm cmake ninja-build dpkg-dev ca-certificates)
+# build's JavaScript steps and the driver the tests steer Chromium with;
+# libsodium-dev names the libsodium source the module is built from (see
+# fetch_sodium_source).
+web_packages=(emscripten chromium nodejs npm cmake ninja-build dpkg-dev ca-certificates libsodium-dev)
 
 # Debian's Node.js finds Debian's JavaScript libraries by itself; a Node.js
 # from elsewhere needs to be told where the compiler's own helpers live.
@@ -227,10 +229,11 @@ fetch_sodium_source() {
 }
 
 # build_page: the page, built from the sources the tools are built from, in
-# out/web (the module and Brotli in build-web/).
+# out/web (the module, Brotli and libsodium in build-web/).
 build_page() {
-  local brotli_version fixed=ON
+  local brotli_version sodium_version fixed=ON
   brotli_version=$(fetch_brotli_source "$root/build-web") || return 1
+  sodium_version=$(fetch_sodium_source "$root/build-web") || return 1
   if dpkg --compare-versions "$brotli_version" lt "$brotli_floor"; then
     fixed=OFF
     sed 's/^/WARNING: /' >&2 <<EOF
@@ -246,9 +249,10 @@ once the fixed source downloads.
 EOF
   fi
   echo "The page's Brotli: Debian's brotli $brotli_version source"
+  echo "The page's libsodium: Debian's libsodium $sodium_version source"
   emcmake cmake -S "$root/web" -B "$root/build-web/module" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DBROTLI_DECODER_FIXED="$fixed" -DPAGE_DIR="$root/out/web" \
-    >/dev/null || return 1
+    -DBROTLI_SOURCE_DIR="$root/build-web/brotli" -DBROTLI_DECODER_FIXED="$fixed" \
+    -DSODIUM_SOURCE_DIR="$root/build-web/libsodium" -DPAGE_DIR="$root/out/web" >/dev/null || return 1
   cmake --build "$root/build-web/module" --parallel "$(nproc)"
 }
 

@@ -4,6 +4,8 @@
 // texto.exe does; decode reveals as texto.exe -u does, decodes as
 // uudecode.com does and takes the marker line away. A failure gives the
 // reason the window would show: the tool's error line, or the editor's.
+// Either command may be given a passphrase: encode then seals the text with
+// it, and decode opens a sealed text with it.
 //
 // The only file of the page that calls texto.
 
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +23,8 @@
 #include "texto.h"
 #include "texto_format1.h"
 #include "texto_model_web.h"
+#include "texto_passphrase.h"
+#include "texto_passphrase_rule.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
 #include "text/Strings.h"
@@ -41,6 +46,15 @@ constexpr const char* kRevealedName = "TEXTO.OUT";
 
 // Why a command failed, as the window tells it.
 struct Failed {
+  std::string reason;
+};
+// A sealed text and no passphrase: the window asks for one.
+struct NeedsPassphrase {
+  std::string reason;
+};
+// A sealed text the passphrase does not open: the window tells it as any
+// failure, and the page puts the passphrase right.
+struct WrongPassphrase {
   std::string reason;
 };
 
@@ -87,7 +101,7 @@ std::string LoadedAsEditorText(std::string bytes) {
   return bytes;
 }
 
-std::string Encode(std::string text) {
+std::string Encode(std::string text, const texto::Passphrase* passphrase) {
   RefuseOverCapacity(text.size());
   StringBuffer buffer(std::move(text));
   TStrings lines(buffer);
@@ -96,7 +110,8 @@ std::string Encode(std::string text) {
                                         [&] { return uu::Encode(buffer.Text(), toolcalls::kPlainText, kMode); });
   buffer.SetText({});
   std::string disguised = RunTool("texto.exe", "cannot disguise", toolcalls::kEncodedUu, [&] {
-    return texto::Disguise(DecodeUu(uuencoded, "texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu).data);
+    return texto::Disguise(DecodeUu(uuencoded, "texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu).data,
+                           passphrase);
   });
   return LoadedAsEditorText(std::move(disguised));
 }
@@ -106,9 +121,10 @@ std::string Encode(std::string text) {
 // for none: where a model is missing, the first format reads the text before
 // the model is fetched. A text of no format that is here could be of the
 // missing model's, which is then fetched to tell.
-std::string Reveal(std::string_view text) {
+std::string Reveal(std::string_view text, const texto::Passphrase* passphrase) {
   try {
-    return texto::Reveal(text, kCapacity);
+    texto::RevealNotes notes;
+    return texto::Reveal(text, kCapacity, notes, passphrase);
   } catch (const web::ModelMissing&) {
     try {
       return texto::format1::Reveal(text, kCapacity);
@@ -119,15 +135,18 @@ std::string Reveal(std::string_view text) {
   }
 }
 
-std::string Decode(std::string text) {
+std::string Decode(std::string text, const texto::Passphrase* passphrase) {
   RefuseOverCapacity(text.size());
   std::string uuencoded = RunTool("texto.exe", "cannot reveal", toolcalls::kPlainText, [&] {
     try {
-      return uu::Encode(Reveal(text), kRevealedName, kMode);
+      return uu::Encode(Reveal(text, passphrase), kRevealedName, kMode);
     } catch (const texto::TooLargeError&) {
       throw Failed{EInvalidOperation().Message()};
     } catch (const texto::RevealError& e) {
-      throw ToolSaid("texto.exe", "cannot reveal", toolcalls::kPlainText, e.what());
+      Failed said = ToolSaid("texto.exe", "cannot reveal", toolcalls::kPlainText, e.what());
+      if (e.kind() == texto::RevealError::Kind::Sealed) throw NeedsPassphrase{std::move(said.reason)};
+      if (e.kind() == texto::RevealError::Kind::WrongPassphrase) throw WrongPassphrase{std::move(said.reason)};
+      throw said;
     }
   });
   text = std::string();
@@ -159,18 +178,33 @@ std::string& Outcome() {
   return outcome;
 }
 
-enum Status : int { kDone = 0, kFailed = 1, kNeedsModel = 2 };
+enum Status : int { kDone = 0, kFailed = 1, kNeedsModel = 2, kNeedsPassphrase = 3, kWrongPassphrase = 4 };
+
+// The passphrase the page handed over for one command, in memory that is
+// wiped when the command is done; none when it handed over none.
+std::optional<texto::Passphrase> PassphraseOf(const char* bytes, std::size_t size) {
+  if (size == 0) return std::nullopt;
+  return texto::Passphrase(std::string_view(bytes, size));
+}
 
 template <typename Command>
-int Run(const char* bytes, std::size_t size, Command command) {
+int Run(const char* bytes, std::size_t size, const char* passphraseBytes, std::size_t passphraseSize,
+        Command command) {
   std::string& outcome = Outcome();
   outcome = std::string();
   try {
-    outcome = command(size ? std::string(bytes, size) : std::string());
+    const std::optional<texto::Passphrase> passphrase = PassphraseOf(passphraseBytes, passphraseSize);
+    outcome = command(size ? std::string(bytes, size) : std::string(), passphrase ? &*passphrase : nullptr);
     return kDone;
   } catch (const web::ModelMissing& missing) {
     outcome = missing.name();
     return kNeedsModel;
+  } catch (const NeedsPassphrase& needs) {
+    outcome = needs.reason;
+    return kNeedsPassphrase;
+  } catch (const WrongPassphrase& wrong) {
+    outcome = wrong.reason;
+    return kWrongPassphrase;
   } catch (const Failed& failed) {
     outcome = failed.reason;
   } catch (const Exception& e) {
@@ -187,17 +221,31 @@ int Run(const char* bytes, std::size_t size, Command command) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int vx_encode(const char* text, std::size_t size) { return Run(text, size, Encode); }
+// Each command takes the text's bytes and the passphrase's (size 0: none).
+EMSCRIPTEN_KEEPALIVE int vx_encode(const char* text, std::size_t size, const char* passphrase,
+                                   std::size_t passphraseSize) {
+  return Run(text, size, passphrase, passphraseSize, Encode);
+}
 
-EMSCRIPTEN_KEEPALIVE int vx_decode(const char* text, std::size_t size) { return Run(text, size, Decode); }
+EMSCRIPTEN_KEEPALIVE int vx_decode(const char* text, std::size_t size, const char* passphrase,
+                                   std::size_t passphraseSize) {
+  return Run(text, size, passphrase, passphraseSize, Decode);
+}
 
 // Refuses a text of `size` bytes or more when that is past the capacity,
 // without its bytes.
 EMSCRIPTEN_KEEPALIVE int vx_refuse_size(std::size_t size) {
-  return Run(nullptr, 0, [size](std::string) {
+  return Run(nullptr, 0, nullptr, 0, [size](std::string, const texto::Passphrase*) {
     RefuseOverCapacity(size);
     return std::string();
   });
+}
+
+// Leaves as the outcome the warning the tools give for a weak passphrase,
+// or nothing: the same rule everywhere.
+EMSCRIPTEN_KEEPALIVE int vx_passphrase_warning(const char* passphrase, std::size_t size) {
+  Outcome() = texto::PassphraseWarning(std::string_view(passphrase, size));
+  return kDone;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vx_outcome() { return Outcome().data(); }

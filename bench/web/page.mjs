@@ -8,7 +8,10 @@
 //     would make of it on the wire; and the same for the older formats'
 //     models, which come only with a text of their format;
 //   - how long the text area takes to show texts of growing size (why the
-//     page takes 1 MiB of text at most).
+//     page takes 1 MiB of text at most);
+//   - the first disguise of that letter sealed with a passphrase on a
+//     freshly loaded page, and its reveal: each derives the key from the
+//     passphrase once (goal: at most 2 s for the first command).
 // Run after scripts/web --build-only and npm ci:
 //   node bench/web/page.mjs [ROUNDS]
 import fs from 'node:fs';
@@ -54,6 +57,13 @@ async function idle(page) {
 
 async function setText(page, text) {
   await page.$eval('#text', (area, value) => { area.value = value; }, text);
+}
+
+async function setPassphrase(page, passphrase) {
+  await page.$eval('#passphrase', (field, value) => {
+    field.value = value;
+    field.dispatchEvent(new InputEvent('input'));
+  }, passphrase);
 }
 
 const session = await Session.start();
@@ -129,6 +139,25 @@ try {
   console.log(`  its reveal:     ${fmt(reveals)}`);
   console.log(`  later disguises: ${fmt(warm)}`);
   if (fresh.length) console.log(`  a fresh module instance, made after each command: ${fmt(fresh)}`);
+
+  // Sealed: the same letter with a passphrase, the first command on a
+  // freshly loaded page.
+  const sealed = [];
+  const unsealed = [];
+  for (let i = 0; i < rounds; i++) {
+    const page = await session.newPage();
+    await openPage(page, session.url);
+    await setText(page, letter);
+    await setPassphrase(page, 'the owl flies at midnight over Hadley mill');
+    sealed.push(await timeCommand(page, 'vextrel'));
+    await idle(page);
+    unsealed.push(await timeCommand(page, 'unvextrel'));
+    if (await page.$eval('#text', (area) => area.value) !== letter) throw new Error('the sealed letter did not come back');
+    await page.browserContext().close();
+  }
+  console.log(`\nThe letter sealed with a passphrase, ${rounds} freshly loaded pages (each derives the key once):`);
+  console.log(`  first disguise, sealed: ${fmt(sealed)}`);
+  console.log(`  its reveal:             ${fmt(unsealed)}`);
 
   // The text area itself.
   const page = await session.newPage();

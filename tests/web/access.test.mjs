@@ -16,6 +16,9 @@ const kControls = [
   {id: 'vextrel', role: 'button', name: 'Vextrel', description: 'Turns the text into disguised English prose'},
   {id: 'unvextrel', role: 'button', name: 'UnVextrel', description: 'Turns disguised text back into the original'},
   {id: 'copy', role: 'button', name: 'Copy', description: 'Copies the whole text to the clipboard'},
+  {id: 'passphrase', role: 'textbox', name: 'Passphrase',
+   description: 'Optional: with a passphrase Vextrel seals the text, and only that passphrase turns it back'},
+  {id: 'show-passphrase', role: 'button', name: 'Show', description: 'Shows the passphrase as it is typed'},
 ];
 // What a first visit reads above the buttons.
 const kIntro = 'Vextrel turns your text into ordinary-looking English prose; UnVextrel turns that prose back into ' +
@@ -55,7 +58,7 @@ describe('Accessible as the window is', () => {
     for (const {id, role, name, description} of kControls) {
       const node = nodes.find((n) => n.role === role && n.name === name);
       assert.ok(node, `${role} "${name}"`);
-      assert.equal(node.description, description, `${name}'s description`);
+      assert.equal(node.description?.replace(/\s+/g, ' '), description, `${name}'s description`);
       if (role === 'button') assert.equal(await page.$eval(`#${id}`, (e) => e.title), description, `${name}'s tooltip`);
     }
   });
@@ -86,6 +89,28 @@ describe('Accessible as the window is', () => {
     await waitCommandDone(page);
     assert.equal(await readText(page), 'Meet me at noon.');
     assert.equal(await focused(page), 'unvextrel');
+  });
+
+  it('masks the passphrase unless Show is pressed, and signs that Vextrel seals while it holds one', async () => {
+    const state = () => page.evaluate(() => ({
+      type: document.getElementById('passphrase').type,
+      pressed: document.getElementById('show-passphrase').getAttribute('aria-pressed'),
+      sign: document.getElementById('seal-sign').hidden ? null : document.getElementById('seal-sign').textContent,
+    }));
+    assert.deepEqual(await state(), {type: 'password', pressed: 'false', sign: null});
+    assert.equal(await page.$eval('#passphrase', (field) => field.autocomplete), 'off');
+    await page.focus('#passphrase');
+    await page.keyboard.type('owl');
+    assert.deepEqual(await state(), {type: 'password', pressed: 'false', sign: 'Vextrel seals'});
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'show-passphrase');
+    await page.keyboard.press('Space');
+    assert.deepEqual(await state(), {type: 'text', pressed: 'true', sign: 'Vextrel seals'});
+    await page.click('#show-passphrase');
+    assert.deepEqual(await state(), {type: 'password', pressed: 'false', sign: 'Vextrel seals'});
+    await page.focus('#passphrase');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
+    assert.deepEqual(await state(), {type: 'password', pressed: 'false', sign: null});
   });
 
   it('shows a message as an alert that the keyboard reads and closes, the focus back where it was', async () => {
@@ -179,18 +204,24 @@ describe('Accessible as the window is', () => {
         const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return {scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
                 intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
-                copy: box('copy'), status: box('status'),
+                copy: box('copy'), status: box('status'), passphrase: box('passphrase'),
+                'show-passphrase': box('show-passphrase'),
                 fontSize: parseFloat(getComputedStyle(document.getElementById('text')).fontSize)};
       });
       assert.ok(layout.scrollWidth <= width, `no sideways scrolling: ${layout.scrollWidth}`);
       assert.ok(layout.scrollHeight <= height, `no scrolling: ${layout.scrollHeight}`);
-      for (const id of ['intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status']) {
+      for (const id of ['intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status', 'passphrase', 'show-passphrase']) {
         const r = layout[id];
         assert.ok(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height, `${id} on screen`);
       }
       for (const id of ['vextrel', 'unvextrel', 'copy']) {
         assert.ok(layout[id].height >= 44, `${id} big enough for a finger`);
         assert.equal(layout[id].top, layout.vextrel.top, `${id} in one row with the others`);
+      }
+      for (const id of ['passphrase', 'show-passphrase']) {
+        assert.ok(layout[id].height >= 44, `${id} big enough for a finger`);
+        assert.ok(layout.vextrel.bottom <= layout[id].top && layout[id].bottom <= layout.text.top,
+                  `${id} right under the buttons`);
       }
       assert.ok(layout.intro.bottom <= layout.vextrel.top, 'what the page does, above the buttons');
       assert.ok(layout.vextrel.bottom <= layout.text.top, 'the buttons above the text, as in the window');

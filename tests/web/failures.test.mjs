@@ -9,7 +9,8 @@ import {after, before, describe, it} from 'node:test';
 
 import {
   Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, editorBytes, fixturesDir, modelFile, openPage,
-  pageDir, pasteText, readText, root, shownMessage, waitCommandDone, waitReady, watchBusy, windowMessage, withOpenPage,
+  pageDir, pasteText, readText, root, shownMessage, typePassphrase, waitCommandDone, waitReady, watchBusy,
+  windowMessage, withOpenPage,
 } from './support.mjs';
 
 const kLetter = 'Meet me at the old mill at nine.\nBring the map.';
@@ -20,6 +21,10 @@ const kDamagedChunk = fs.readFileSync(path.join(root, 'tests/web/fixtures/damage
 // The page holds at most this many bytes of text (1 MiB).
 const kCapacity = 1 << 20;
 const kTooLarge = 'Text exceeds memo capacity';
+// What the window asks when UnVextrel meets a sealed text and has no
+// passphrase.
+const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
+const kPassphrase = 'the owl flies at midnight over Hadley mill';
 
 // Puts a large text in the page, as a paste would leave it: `lines` lines of
 // `width` random letters and digits (which do not compress), made in the
@@ -55,8 +60,11 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
   let page;
   withOpenPage((opened) => (page = opened));
 
-  // Each case leaves a text in the page to turn back, and says what the
-  // window would tell: the failing tool's line, or its own.
+  // Each case leaves a text in the page to turn back (and a passphrase in
+  // its field, or none), and says what the window would tell: the failing
+  // tool's line, or its own, or the whole message; and where the focus goes
+  // once the message is closed, the button unless the passphrase is to be
+  // put right.
   const cases = [
     {name: 'plain text', setUp: () => pasteText(page, kLetter)},
     {name: 'an empty text', setUp: () => pasteText(page, '')},
@@ -92,19 +100,35 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
       setUp: () => pasteText(page, desktopDisguise(Buffer.alloc(kCapacity + 1, 'a'))),
       told: kTooLarge,
     },
+    {
+      name: 'a sealed text with a wrong passphrase',
+      setUp: () => pasteText(page, desktopDisguise(Buffer.from(kLetter), kPassphrase)),
+      passphrase: 'the owl flies at noon over Hadley mill',
+      focus: 'passphrase',
+    },
+    {
+      name: 'a sealed text and no passphrase',
+      setUp: () => pasteText(page, desktopDisguise(Buffer.from(kLetter), kPassphrase)),
+      shown: kAskPassphrase,
+      focus: 'passphrase',
+    },
   ];
 
-  for (const {name, setUp, told} of cases) {
+  for (const {name, setUp, told, passphrase, shown, focus = 'unvextrel'} of cases) {
     it(`UnVextrel on ${name}`, async () => {
       await setUp();
+      await typePassphrase(page, passphrase);
       const before = await readText(page);
-      const reason = told ?? desktopReveal(before).said;
+      const reason = told ?? desktopReveal(before, passphrase).said;
       assert.ok(reason, 'the desktop tools turned it back');
-      assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', reason));
+      assert.equal(await clickAndWait(page, 'UnVextrel'), shown ?? windowMessage('decode', reason));
       assert.equal(await readText(page), before);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'message-ok');
       await dismissMessage(page);
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'unvextrel');
+      // The page moves the focus once the message has gone: the browser first
+      // gives it back to the button pressed.
+      await page.waitForFunction((id) => document.activeElement.id === id, {timeout: 5000}, focus).catch(() => {});
+      assert.equal(await page.evaluate(() => document.activeElement.id), focus);
     });
   }
 

@@ -10,10 +10,24 @@ import path from 'node:path';
 
 import {
   Session, clickAndWait, dismissMessage, modelFile, modelsAsked, openPage, pageDir, pasteText, readText,
-  recordRequests, typeText, waitReady,
+  recordRequests, typePassphrase, typeText, waitReady,
 } from './support.mjs';
 
 const kLetter = 'Dear Anna,\nMeet me by the old bridge at noon.\nJo';
+// A passphrase no file of the page or the browser holds by chance.
+const kPassphrase = 'Quokka-vellum 7391 passphrase ünïque';
+
+// Whatever the page keeps in the browser's storage, as text: its web
+// storage, databases, cookies and the names of what it caches.
+async function storedByPage(page) {
+  return page.evaluate(async () => JSON.stringify({
+    local: Object.entries(localStorage), session: Object.entries(sessionStorage), cookie: document.cookie,
+    databases: await indexedDB.databases(),
+    caches: await Promise.all((await caches.keys()).map(async (name) =>
+      [name, (await (await caches.open(name)).keys()).map((request) => request.url)])),
+    url: location.href, history: history.length,
+  }));
+}
 
 // Loaded: the page is ready for a command and its service worker keeps its
 // files and answers its requests.
@@ -69,6 +83,8 @@ describe('Private by construction', () => {
     // to see whether the page has a new version: that asks for nothing else.
     const requests = () => recorded.all().filter((url) => !url.endsWith('/sw.js'));
     await typeText(page, kLetter);
+    // Sealed with a passphrase, which goes nowhere.
+    await typePassphrase(page, kPassphrase);
     assert.equal(await clickAndWait(page, 'Vextrel'), null);
     await page.click('#copy');
     await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
@@ -89,6 +105,9 @@ describe('Private by construction', () => {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     assert.deepEqual(requests().filter((url) => !url.endsWith(modelFile('english'))), []);
     assert.deepEqual(modelsAsked(session, from), [modelFile('english')]);
+    const stored = await storedByPage(page);
+    for (const form of [kPassphrase, encodeURIComponent(kPassphrase), 'Quokka'])
+      assert.ok(!stored.includes(form), `the passphrase kept by the page: ${stored}`);
     await page.browserContext().close();
   });
 
@@ -192,5 +211,36 @@ describe('Private by construction', () => {
     await waitReady(page);
     assert.deepEqual(paths(session.proxy.log.slice(from), session).filter((f) => f.startsWith('/models/')), []);
     await page.browserContext().close();
+  });
+});
+
+describe('The passphrase is never stored', () => {
+  it('no file of the browser\'s profile holds it, once the browser has written out all it keeps', async () => {
+    // A browser that keeps no page it left in memory: what it restores of a
+    // page come back to is what it wrote down of its fields.
+    const session = await Session.start({browserArgs: ['--disable-features=BackForwardCache']});
+    try {
+      const page = await session.newPage({inProfile: true});
+      await openAndSettle(page, session.url);
+      await typeText(page, kLetter);
+      await typePassphrase(page, kPassphrase);
+      // Shown, the field is a plain text field, which a browser would write
+      // down with the page's history unless told not to.
+      await page.click('#show-passphrase');
+      assert.equal(await clickAndWait(page, 'Vextrel'), null);
+      assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+      assert.equal(await readText(page), kLetter);
+      await page.goto('about:blank');
+      await page.goBack();
+      await waitReady(page);
+      assert.equal(await page.$eval('#passphrase', (field) => field.value), '', 'the field comes back empty');
+      await session.closeBrowser();
+      for (const bytes of [Buffer.from(kPassphrase), Buffer.from(kPassphrase, 'utf16le')])
+        assert.deepEqual(session.filesHolding(bytes), [], bytes.toString());
+      // What the profile does keep is found: the page's files, kept for offline use.
+      assert.notDeepEqual(session.filesHolding(Buffer.from('Vextrel- A TextTo Interface')), []);
+    } finally {
+      await session.close();
+    }
   });
 });

@@ -9,8 +9,8 @@ import path from 'node:path';
 import {describe, it} from 'node:test';
 
 import {
-  clickAndWait, desktopDisguise, desktopReveal, editorBytes, fixturesDir, kMarker, modelFile, modelsAsked,
-  pasteText, readText, typeText, withOpenPage,
+  clickAndWait, desktopDisguise, desktopDisguiseTold, desktopReveal, editorBytes, fixturesDir, kMarker, modelFile,
+  modelsAsked, pasteText, readText, typePassphrase, typeText, withOpenPage,
 } from './support.mjs';
 
 // Random characters from every plane a person may paste: ASCII, accented
@@ -87,15 +87,22 @@ describe('Desktop-made texts reveal in the page', () => {
   // page has fetched since it loaded once it revealed them: the first
   // format's words are compiled in; format 2's model comes with the first
   // text that needs it, once; the third format's, under its first rules for
-  // marks and under today's, needs the model the page loaded.
-  const formats = [['format1', []], ['format2', ['english']], ['format3', ['english']], ['format3-dialogue', ['english']]];
+  // marks and under today's, needs the model the page loaded. A folder of
+  // sealed texts holds their passphrase too, typed into the field to reveal
+  // them and taken out again before they are disguised anew.
+  const formats = [['format1', []], ['format2', ['english']], ['format3', ['english']], ['format3-dialogue', ['english']],
+                   ['format3-sealed', ['english']]];
   for (const [format, models] of formats) {
     const folder = path.join(fixturesDir, format);
-    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt')).sort()) {
+    const passphraseFile = path.join(folder, 'passphrase.txt');
+    const passphrase = fs.existsSync(passphraseFile) ? fs.readFileSync(passphraseFile, 'utf8').replace(/\r?\n$/, '') : '';
+    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.txt') && f !== 'passphrase.txt').sort()) {
       it(`${format}/${file}`, async () => {
         const data = fs.readFileSync(path.join(folder, file.replace(/\.txt$/, '.data')));
         await pasteText(page, fs.readFileSync(path.join(folder, file), 'utf8'));
+        await typePassphrase(page, passphrase);
         assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+        await typePassphrase(page, '');
         assert.deepEqual(modelsAsked(session, loaded), models.map(modelFile));
         const shown = await readText(page);
         // The window shows the bytes up to a NUL, with CR LF line breaks;
@@ -148,4 +155,54 @@ describe('Page-made texts reveal with the desktop tools', () => {
     const rewrapped = (await readText(page)).replace(/\n(?!\n)/g, ' ').replace(/(.{40,50}) /g, '$1\n');
     assert.deepEqual(desktopReveal(rewrapped), {bytes: Buffer.concat([kMarker, editorBytes(text)])});
   });
+});
+
+describe('Sealed with a passphrase, in the page and across to the desktop', () => {
+  let page;
+  withOpenPage((opened) => (page = opened));
+
+  // Passphrases as people type them: its bytes are the UTF-8 of what was
+  // typed, in the page as in texto.exe's passphrase file; a weak one is
+  // warned of, in the page as texto.exe warns.
+  const kPassphrases = [
+    {name: 'a long one', passphrase: 'the owl flies at midnight over Hadley mill'},
+    {name: 'one beyond ASCII', passphrase: 'Grüße aus Köln, 東京 — ½ 🐎 ok'},
+    {name: 'a weak one', passphrase: 'abc'},
+  ];
+  for (const {name, passphrase} of kPassphrases) {
+    it(`${name}: seals, reveals in the page and with texto.exe, and texto.exe's sealed text in the page`,
+       async () => {
+      await pasteText(page, kLetter);
+      await typePassphrase(page, passphrase);
+      assert.equal(await page.$eval('#seal-sign', (sign) => sign.hidden), false, 'the sign says Vextrel seals');
+      assert.equal(await clickAndWait(page, 'Vextrel'), null);
+      const sealed = await readText(page);
+      // Sealed: not the unsealed disguise, and a new text each time.
+      const {told} = desktopDisguiseTold(editorBytes(kLetter), passphrase);
+      assert.notEqual(sealed, desktopDisguise(editorBytes(kLetter)));
+      const warning = told.match(/^texto\.exe: warning: (.*)$/m)?.[1];
+      assert.equal(await page.$eval('#status-text', (e) => e.textContent),
+                   warning ? `Sealed, but ${warning}.` : 'Ready. What you type stays on this machine.');
+      assert.deepEqual(desktopReveal(sealed, passphrase), {bytes: Buffer.concat([kMarker, editorBytes(kLetter)])});
+      assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+      assert.equal(await readText(page), kLetter);
+      await pasteText(page, kLetter);
+      assert.equal(await clickAndWait(page, 'Vextrel'), null);
+      assert.notEqual(await readText(page), sealed, 'the same letter sealed again is another text');
+      // The desktop's sealed text, in the page.
+      await pasteText(page, desktopDisguise(editorBytes(kLetter), passphrase));
+      assert.equal(await clickAndWait(page, 'UnVextrel'), null);
+      assert.equal(await readText(page), kLetter);
+    });
+  }
+
+  it('with the field emptied, disguises as before, with no sign', async () => {
+    await typePassphrase(page, '');
+    assert.equal(await page.$eval('#seal-sign', (sign) => sign.hidden), true);
+    await pasteText(page, kLetter);
+    assert.equal(await clickAndWait(page, 'Vextrel'), null);
+    assert.equal(await readText(page), desktopDisguise(editorBytes(kLetter)));
+  });
+
+  it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
 });

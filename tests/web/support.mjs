@@ -73,8 +73,9 @@ async function startProxy(target) {
 // The page served, a proxy in front of it, and a browser with a profile of
 // its own that reaches the network only through the proxy.
 export class Session {
-  // Serves `dir` (the built page unless given).
-  static async start({dir = pageDir} = {}) {
+  // Serves `dir` (the built page unless given), to a browser started with
+  // `browserArgs` as well.
+  static async start({dir = pageDir, browserArgs = []} = {}) {
     const session = new Session();
     session.dir = dir;
     session.target = {server: await startServer({dir})};
@@ -86,7 +87,8 @@ export class Session {
       userDataDir: session.profile,
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             `--proxy-server=http://127.0.0.1:${session.proxy.port}`, '--proxy-bypass-list=<-loopback>'],
+             `--proxy-server=http://127.0.0.1:${session.proxy.port}`, '--proxy-bypass-list=<-loopback>',
+             ...browserArgs],
     });
     return session;
   }
@@ -105,9 +107,11 @@ export class Session {
   }
 
   // A tab in a browser context of its own (its own caches and service
-  // workers): a first visit.
-  async newPage({width = 1024, height = 768} = {}) {
-    const context = await this.browser.createBrowserContext();
+  // workers, kept in memory only): a first visit. `inProfile`: a tab of the
+  // browser's own context instead, which keeps what it keeps in the profile
+  // on disk, as a person's browser does.
+  async newPage({width = 1024, height = 768, inProfile = false} = {}) {
+    const context = inProfile ? this.browser.defaultBrowserContext() : await this.browser.createBrowserContext();
     await context.overridePermissions(this.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await context.newPage();
     await page.setViewport({width, height});
@@ -116,8 +120,23 @@ export class Session {
     return page;
   }
 
+  // Ends the browser, which writes out all it keeps of its profile; the
+  // profile stays until close().
+  async closeBrowser() {
+    if (this.browser.connected) await this.browser.close();
+  }
+
+  // Every file of the browser's profile that holds `bytes`, after
+  // closeBrowser().
+  filesHolding(bytes) {
+    return fs.readdirSync(this.profile, {recursive: true, withFileTypes: true})
+      .filter((entry) => entry.isFile())
+      .map((entry) => path.join(entry.parentPath ?? entry.path, entry.name))
+      .filter((file) => fs.readFileSync(file).includes(bytes));
+  }
+
   async close() {
-    await this.browser.close();
+    await this.closeBrowser();
     await this.proxy.close();
     await this.target.server.close();
     fs.rmSync(this.profile, {recursive: true, force: true});
@@ -256,6 +275,14 @@ export async function clickAndWait(page, button) {
   return shownMessage(page);
 }
 
+// The passphrase typed into its field, over what it held ('' empties it).
+export async function typePassphrase(page, passphrase) {
+  await page.focus('#passphrase');
+  await page.$eval('#passphrase', (field) => field.select());
+  await page.keyboard.press('Delete');
+  if (passphrase) await page.keyboard.type(passphrase);
+}
+
 export async function shownMessage(page) {
   return page.$eval('#message', (box) => (box.open ? document.getElementById('message-text').textContent : null));
 }
@@ -278,35 +305,54 @@ function inWorkFolder(work) {
 function runTool(folder, tool, args) {
   const run = spawnSync(path.join(toolsDir, tool), args, {cwd: folder, encoding: 'buffer'});
   if (run.error) throw run.error;
-  const said = run.stderr.toString('utf8').trimEnd().split('\n').pop();
-  return {ok: run.status === 0, said};
+  const stderr = run.stderr.toString('utf8').trimEnd();
+  return {ok: run.status === 0, status: run.status, said: stderr.split('\n').pop(), stderr};
+}
+
+// texto.exe's arguments for `passphrase` (none for none): the passphrase in
+// a file of the work folder, as a person keeps one.
+function passphraseArgs(folder, passphrase) {
+  if (passphrase === undefined) return [];
+  fs.writeFileSync(path.join(folder, 'passphrase'), `${passphrase}\n`);
+  return ['--passphrase-file', 'passphrase'];
 }
 
 export const kMarker = Buffer.from('BEGIN\r\n');
 
 // The window's Vextrel over an editor that holds `bytes`: "BEGIN" first,
-// then uuencode.com and texto.exe. The disguised text, as texto.exe wrote it.
-export function desktopDisguise(bytes) {
+// then uuencode.com and texto.exe, sealed with `passphrase` if one is given.
+// The disguised text, as texto.exe wrote it.
+export function desktopDisguise(bytes, passphrase) {
+  return desktopDisguiseTold(bytes, passphrase).text;
+}
+
+// desktopDisguise's text, and what texto.exe wrote on its standard error.
+export function desktopDisguiseTold(bytes, passphrase) {
   return inWorkFolder((folder) => {
     fs.writeFileSync(path.join(folder, 'Z.txt'), Buffer.concat([kMarker, bytes]));
-    for (const [tool, args] of [['uuencode.com', ['-o', 'Z.txt']], ['texto.exe', ['Z.UUE>Z1.txt']]]) {
+    let told = '';
+    for (const [tool, args] of [['uuencode.com', ['-o', 'Z.txt']],
+                                ['texto.exe', [...passphraseArgs(folder, passphrase), 'Z.UUE>Z1.txt']]]) {
       const run = runTool(folder, tool, args);
       if (!run.ok) throw new Error(`${tool}: ${run.said}`);
+      told = run.stderr;
     }
-    return fs.readFileSync(path.join(folder, 'Z1.txt'), 'utf8');
+    return {text: fs.readFileSync(path.join(folder, 'Z1.txt'), 'utf8'), told};
   });
 }
 
 // The window's UnVextrel over an editor that holds `text` (saved with CR LF
 // line breaks, as the window saves): texto.exe -u, then uudecode.com.
 // Returns {bytes} as uudecode.com wrote them (the marker line still in
-// front), or {said}, the line the failing tool wrote.
-export function desktopReveal(text) {
+// front), or {said}, the line the failing tool wrote (and {status}, its
+// exit status). With `passphrase`, texto.exe is given it.
+export function desktopReveal(text, passphrase) {
   return inWorkFolder((folder) => {
     fs.writeFileSync(path.join(folder, 'Z.txt'), text.replace(/\r?\n/g, '\r\n'));
-    for (const [tool, args] of [['texto.exe', ['-u', 'Z.txt>Z1.UUE']], ['uudecode.com', ['-o', 'Z1.UUE']]]) {
+    for (const [tool, args] of [['texto.exe', [...passphraseArgs(folder, passphrase), '-u', 'Z.txt>Z1.UUE']],
+                                ['uudecode.com', ['-o', 'Z1.UUE']]]) {
       const run = runTool(folder, tool, args);
-      if (!run.ok) return {said: run.said};
+      if (!run.ok) return {said: run.said, status: run.status};
     }
     return {bytes: fs.readFileSync(path.join(folder, 'TEXTO.OUT'))};
   });

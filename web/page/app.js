@@ -7,6 +7,9 @@ const form = document.getElementById('form');
 const textArea = document.getElementById('text');
 const buttons = {encode: document.getElementById('vextrel'), decode: document.getElementById('unvextrel')};
 const copyButton = document.getElementById('copy');
+const passphraseField = document.getElementById('passphrase');
+const showButton = document.getElementById('show-passphrase');
+const sealSign = document.getElementById('seal-sign');
 const statusText = document.getElementById('status-text');
 const progress = document.getElementById('progress');
 const messageBox = document.getElementById('message');
@@ -20,6 +23,9 @@ const kFailure = {
   copy: 'The text could not be copied.',
 };
 const kReady = 'Ready. What you type stays on this machine.';
+// What the window asks when UnVextrel meets a sealed text and no passphrase
+// is set.
+const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
 
 let worker = null;
 let modelReady = false;
@@ -47,6 +53,7 @@ function megabytes(bytes) {
 function setBusy(busy) {
   form.setAttribute('aria-busy', String(busy));
   textArea.readOnly = busy;
+  passphraseField.readOnly = busy;
 }
 
 function showMessage(text, then) {
@@ -119,12 +126,16 @@ function finish(result) {
     layOut();
   }
   setBusy(false);
-  if (modelReady) setStatus(kReady);
+  if (modelReady) setStatus(result.ok && result.warning ? `Sealed, but ${result.warning}.` : kReady);
+  // A missing or wrong passphrase is put right in the passphrase field.
+  const back = result.needsPassphrase || result.wrongPassphrase ? passphraseField : button;
   const done = () => {
     running = null;
-    button.focus();
+    back.focus();
+    if (back === passphraseField) passphraseField.select();
   };
   if (result.ok) done();
+  else if (result.needsPassphrase) showMessage(kAskPassphrase, done);
   else showMessage(`${kFailure[command]}\n\n${result.reason}\n\nThe text is as it was.`, done);
 }
 
@@ -144,8 +155,25 @@ function runCommand(command) {
   // Each character stands for a byte at least: a text past the capacity on
   // its length alone is refused without handing it over.
   const oversize = text.length > kCapacity ? text.length : 0;
-  worker.postMessage({id: running.id, command, text: oversize ? '' : text, oversize});
+  // The passphrase goes to the worker with the command, as bytes handed over
+  // (not copied), which the worker wipes once the command is done.
+  const passphrase = passphraseField.value ? new TextEncoder().encode(passphraseField.value) : null;
+  worker.postMessage({id: running.id, command, text: oversize ? '' : text, oversize, passphrase},
+                     passphrase ? [passphrase.buffer] : []);
 }
+
+// The passphrase field: masked unless Show is pressed; while it holds a
+// passphrase, a sign beside it says that Vextrel seals. An empty field is
+// no passphrase.
+function showSealSign() {
+  sealSign.hidden = passphraseField.value === '';
+}
+passphraseField.addEventListener('input', showSealSign);
+showButton.addEventListener('click', () => {
+  const show = passphraseField.type === 'password';
+  passphraseField.type = show ? 'text' : 'password';
+  showButton.setAttribute('aria-pressed', String(show));
+});
 
 // A paste or a drop that would make the text larger than the page takes is
 // refused before the text area takes it in: a text area that large would
@@ -256,4 +284,5 @@ buttons.decode.addEventListener('click', () => runCommand('decode'));
 if ('serviceWorker' in navigator && window.isSecureContext) {
   navigator.serviceWorker.register('sw.js').catch(() => {});
 }
+showSealSign();
 startWorker();

@@ -5,7 +5,12 @@
 // To the page: {type: 'started'}, {type: 'progress', loaded, total},
 // {type: 'ready'}, {type: 'model-failed', reason}, {type: 'failed', reason}
 // (the module could not start) and, for each command,
-// {type: 'result', id, ok, text | reason, broken}.
+// {type: 'result', id, ok, text | reason, warning, needsPassphrase,
+// wrongPassphrase, broken}.
+//
+// A command may come with a passphrase (its UTF-8 bytes, handed over): the
+// worker gives it to the module for that command alone and wipes its bytes,
+// and the module's copy, once the command is done.
 //
 // Where the module's Brotli decoder lacks the fix for invalid streams that
 // write out of bounds (kFreshModulePerCommand), whatever such a stream does
@@ -18,7 +23,7 @@ importScripts('build.js', 'editor-text.js', 'vextrel.js');
 // Models live in a cache of their own, under names that change with their
 // content: a new version of the page keeps a model that did not change.
 const kModelCache = 'vextrel-models';
-const Status = {done: 0, failed: 1, needsModel: 2};
+const Status = {done: 0, failed: 1, needsModel: 2, needsPassphrase: 3, wrongPassphrase: 4};
 
 // The module's compiled code, fetched once: each instance made of it after
 // the first costs no request.
@@ -193,9 +198,26 @@ function outcomeText(instance = module) {
   return text;
 }
 
+// Copies `passphrase` (bytes, or null) into the module for `call`, and wipes
+// that copy once `call` is done.
+function withPassphrase(passphrase, call) {
+  if (!passphrase) return call(0, 0);
+  const at = module._malloc(passphrase.length || 1);
+  if (!at) throw new Error('Out of memory');
+  const copy = module.HEAPU8.subarray(at, at + passphrase.length);
+  try {
+    copy.set(passphrase);
+    return call(at, passphrase.length);
+  } finally {
+    // The call may have grown the module's memory: its view of it is new.
+    module.HEAPU8.fill(0, at, at + passphrase.length);
+    module._free(at);
+  }
+}
+
 // One command over the text's bytes. Returns {status, text | reason | name}.
 // A text of `oversize` characters (0: none) is judged on its length alone.
-function runOnce(command, text, oversize) {
+function runOnce(command, text, oversize, passphrase = null) {
   const characters = oversize || text.length;
   if (characters > kCapacity) {
     // Each character stands for a byte at least: too large already.
@@ -208,7 +230,8 @@ function runOnce(command, text, oversize) {
   let status;
   try {
     const size = textToBytesInto(text, module.HEAPU8.subarray(at, at + room));
-    status = command === 'encode' ? module._vx_encode(at, size) : module._vx_decode(at, size);
+    status = withPassphrase(passphrase, (key, keySize) => command === 'encode' ?
+      module._vx_encode(at, size, key, keySize) : module._vx_decode(at, size, key, keySize));
   } finally {
     module._free(at);
   }
@@ -221,10 +244,16 @@ function runOnce(command, text, oversize) {
   return {status, reason: outcomeText()};
 }
 
-async function run(id, command, text, oversize) {
+// The sentence that warns of a weak passphrase, or ''.
+function passphraseWarning(passphrase) {
+  withPassphrase(passphrase, (key, keySize) => module._vx_passphrase_warning(key, keySize));
+  return outcomeText();
+}
+
+async function run(id, command, text, oversize, passphrase) {
   try {
     await started;
-    let outcome = runOnce(command, text, oversize);
+    let outcome = runOnce(command, text, oversize, passphrase);
     // A command that needs a model not yet here waits for it and runs again.
     for (const asked = new Set(); outcome.status === Status.needsModel && !asked.has(outcome.name);) {
       asked.add(outcome.name);
@@ -234,15 +263,23 @@ async function run(id, command, text, oversize) {
         outcome = {status: Status.failed, reason: `The language model could not be loaded: ${e.message}`};
         break;
       }
-      outcome = runOnce(command, text, oversize);
+      outcome = runOnce(command, text, oversize, passphrase);
     }
-    if (outcome.status === Status.done) post({type: 'result', id, ok: true, text: outcome.text});
-    else post({type: 'result', id, ok: false, reason: outcome.reason || `no model ${outcome.name}`});
+    if (outcome.status === Status.done) {
+      const warning = command === 'encode' && passphrase ? passphraseWarning(passphrase) : '';
+      post({type: 'result', id, ok: true, text: outcome.text, warning});
+    } else {
+      post({type: 'result', id, ok: false, reason: outcome.reason || `no model ${outcome.name}`,
+            needsPassphrase: outcome.status === Status.needsPassphrase,
+            wrongPassphrase: outcome.status === Status.wrongPassphrase});
+    }
   } catch (e) {
     // The module itself failed (it ran out of memory where it could not
     // recover, or could not start): this worker is of no further use.
     post({type: 'result', id, ok: false, reason: e instanceof Error ? e.message : String(e), broken: true});
     return;
+  } finally {
+    passphrase?.fill(0);
   }
   // Nothing a crafted text may have done to the instance that read it
   // reaches another command, nor finds what an earlier one left in its
@@ -255,8 +292,8 @@ async function run(id, command, text, oversize) {
 
 let queue = Promise.resolve();
 self.onmessage = (event) => {
-  const {id, command, text, oversize} = event.data;
-  queue = queue.then(() => run(id, command, text, oversize));
+  const {id, command, text, oversize, passphrase} = event.data;
+  queue = queue.then(() => run(id, command, text, oversize, passphrase || null));
 };
 
 // The first command in a fresh module pays for what only a first one does
