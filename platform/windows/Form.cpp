@@ -172,7 +172,7 @@ void TForm::Loaded() {
     const TBounds bounds{scale(design.left), scale(design.top), scale(design.width), scale(design.height)};
     control->CreateHandle(window, bounds, id++, font_);
     placed_.emplace_back(control, bounds);
-    const std::string& tip = control->ToolTip().empty() ? control->AccessibleDescription() : control->ToolTip();
+    const std::string& tip = control->ToolTip();
     if (toolTips_ != nullptr && control->Handle() != nullptr && !tip.empty()) {
       std::wstring text = Wide(tip);
       TOOLINFOW tool{};
@@ -280,6 +280,13 @@ std::intptr_t TForm::HandleMessage(unsigned message, std::uintptr_t wParam, std:
       break;
     }
     break;
+  }
+  // Enter presses the default button: the one with the focus, if any.
+  case DM_GETDEFID: {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && dynamic_cast<TButton*>(ControlOf(focus)) != nullptr)
+      return MAKELONG(GetDlgCtrlID(focus), DC_HASDEFID);
+    return 0;
   }
   case WM_SIZE:
     LayOut();

@@ -43,8 +43,8 @@ public:
   // "akLeft,akTop,..." as the description writes them; left and top by default.
   void SetAnchors(const std::string& names);
   unsigned Anchors() const { return anchors_; }
-  // What assistive technology names and describes the control by; the
-  // description is the tooltip too where none of its own is given.
+  // What assistive technology names and describes the control by, and the
+  // tip that shows while the mouse rests on it.
   const std::string& AccessibleName() const { return accessibleName_; }
   void SetAccessibleName(std::string name) { accessibleName_ = std::move(name); }
   const std::string& AccessibleDescription() const { return accessibleDescription_; }

@@ -17,10 +17,14 @@ LRESULT CALLBACK EditorProcedure(HWND window, UINT message, WPARAM wParam, LPARA
                                  DWORD_PTR /*data*/) {
   switch (message) {
   case WM_GETDLGCODE: {
-    LRESULT code = DefSubclassProc(window, message, wParam, lParam);
     const auto* keys = reinterpret_cast<const MSG*>(lParam);
-    if (keys != nullptr && keys->message == WM_KEYDOWN && keys->wParam == VK_TAB)
-      code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    const bool keyDown = keys != nullptr && keys->message == WM_KEYDOWN;
+    // Asked about Escape, the editor itself closes the window it is in;
+    // here Escape comes to the editor, which lets it pass.
+    if (keyDown && keys->wParam == VK_ESCAPE)
+      return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTALLKEYS;
+    LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+    if (keyDown && keys->wParam == VK_TAB) code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
     return code;
   }
   case WM_KEYDOWN:
