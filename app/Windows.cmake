@@ -35,6 +35,4 @@ add_executable(vextrel WIN32
 # "platform/X.h" is the Windows platform's (see platform/windows).
 target_include_directories(vextrel BEFORE PRIVATE ${VEXTREL_PLATFORM_INCLUDE} ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(vextrel PRIVATE vextrel_platform vextrel_conversion vextrel_text vextrel_runner)
-# The manifest above is the program's own: not the toolchain's default one.
-target_link_options(vextrel PRIVATE -Wl,--subsystem,windows)
 vextrel_target_defaults(vextrel)

@@ -239,9 +239,9 @@ run_web_tests() {
 }
 
 # Windows (scripts/windows, and the Wine stage of scripts/test): Debian's
-# MinGW-w64 cross-compiler, Wine to run what it makes, zip to package it;
+# MinGW-w64 cross-compiler, Wine to run what it makes, zip and nsis to package it;
 # libbrotli-dev as the page has it (see fetch_brotli_source).
-windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip libbrotli-dev cmake ninja-build dpkg-dev)
+windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip nsis libbrotli-dev cmake ninja-build dpkg-dev)
 # The window under Wine is tested and shown in a virtual display, as the
 # Linux window is.
 windows_window_packages=(xvfb openbox xdotool x11-utils xclip imagemagick)
