@@ -78,10 +78,13 @@ void ShowBusyCursor() {
 
 void RestoreCursor() {
   if (busyCursorDepth == 0 || --busyCursorDepth != 0) return;
-  // The cursor the window under it asks for.
+  // The cursor the window under it asks for, now rather than at the next move.
   POINT where{};
-  GetCursorPos(&where);
-  SetCursorPos(where.x, where.y);
+  if (!GetCursorPos(&where)) return;
+  const HWND under = WindowFromPoint(where);
+  if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+  const auto hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(where.x, where.y));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
 }
 
 bool BusyCursorShown() { return busyCursorDepth > 0; }
@@ -120,6 +123,14 @@ void TControl::SetAnchors(const std::string& names) {
 TForm::TForm(TControl* parent) : TControl(parent) {}
 
 TForm::~TForm() {
+  // The window and its controls' windows go first, while the form can still
+  // hear their last messages; then the controls' objects find theirs gone.
+  if (handle_ != nullptr) {
+    const auto window = static_cast<HWND>(handle_);
+    handle_ = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
   if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));
 }
 

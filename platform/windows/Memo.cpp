@@ -52,13 +52,13 @@ std::string MemoTextBuffer::Text() const {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const int got = GetWindowTextW(window, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
-  return EditorTextToBytes(text);
+  return WideEditorTextToBytes(text);
 }
 
 void MemoTextBuffer::SetText(std::string bytes) {
   if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
   const HWND window = EditorWindow(editor_);
-  if (window != nullptr) SetWindowTextW(window, BytesToEditorText(bytes).c_str());
+  if (window != nullptr) SetWindowTextW(window, BytesToWideEditorText(bytes).c_str());
 }
 
 void MemoTextBuffer::LoadText(std::string bytes) {
@@ -73,7 +73,7 @@ void MemoTextBuffer::LoadTextAsOneEdit(std::string bytes) {
   const HWND window = EditorWindow(editor_);
   if (window == nullptr) return;
   SendMessageW(window, EM_SETSEL, 0, -1);
-  SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(BytesToEditorText(bytes).c_str()));
+  SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(BytesToWideEditorText(bytes).c_str()));
 }
 
 void MemoTextBuffer::BeginUpdate() {

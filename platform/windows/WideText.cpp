@@ -79,7 +79,7 @@ char32_t NextCodePoint(const wchar_t*& p, const wchar_t* end) {
 
 }  // namespace
 
-std::wstring BytesToEditorText(std::string_view bytes) {
+std::wstring BytesToWideEditorText(std::string_view bytes) {
   std::wstring text;
   text.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -102,7 +102,7 @@ std::wstring BytesToEditorText(std::string_view bytes) {
   return text;
 }
 
-std::string EditorTextToBytes(std::wstring_view text) {
+std::string WideEditorTextToBytes(std::wstring_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   const wchar_t* p = text.data();

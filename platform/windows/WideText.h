@@ -11,11 +11,11 @@
 
 // Bytes to the editor's text. A lone CR or LF becomes CR LF: the editor
 // shows no other line break.
-std::wstring BytesToEditorText(std::string_view bytes);
+std::wstring BytesToWideEditorText(std::string_view bytes);
 
 // The editor's text back to bytes. A lone CR or LF becomes CR LF; a lone
 // surrogate that stands for no byte becomes U+FFFD.
-std::string EditorTextToBytes(std::wstring_view text);
+std::string WideEditorTextToBytes(std::wstring_view text);
 
 // Plain UTF-8 to UTF-16 and back, for names and messages (invalid sequences
 // become U+FFFD).
