@@ -1,11 +1,14 @@
 // Bytes go into the editor and come back unchanged: the editor is a real
-// QPlainTextEdit, read back the way the program reads it.
+// QPlainTextEdit, read back the way the program reads it. The Windows
+// editor's conversion (UTF-16 with CR LF) gives back the same bytes, so a
+// text saves the same on both systems.
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "platform/EditorText.h"
+#include "platform/windows/WideText.h"
 #include "tests/platform/QtTestApp.h"
 
 namespace {
@@ -68,6 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SeparatorCharacters", "\xE2\x80\xA8 \xE2\x80\xA9 \xEF\xB7\x90\xEF\xB7\x91"},
         Case{"EscapeLookalike", "\xED\xB2\x80"}),
     [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
+
+// Through the Windows editor's text and back: what the Linux editor gives.
+std::string ThroughWindowsEditor(const std::string& bytes) {
+  return WideEditorTextToBytes(BytesToWideEditorText(bytes));
+}
+
+TEST_P(BytesThroughTheEditor, ComeBackTheSameFromTheWindowsEditor) {
+  EXPECT_EQ(ThroughWindowsEditor(GetParam().bytes), GetParam().bytes);
+}
+
+TEST(BytesThroughTheWindowsEditor, GiveWhatTheLinuxEditorGives) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(ThroughWindowsEditor("a" + one + "z"), ThroughEditor("a" + one + "z")) << "byte " << b;
+  }
+  EXPECT_EQ(ThroughWindowsEditor("a\rb\nc\n\rd"), ThroughEditor("a\rb\nc\n\rd"));
+  // What the system's editor holds: CR LF, a surrogate pair, a stray byte
+  // as U+DC00 plus the byte.
+  EXPECT_EQ(BytesToWideEditorText("a\nb \xF0\x9F\x98\x80 \xE9"), L"a\r\nb \xD83D\xDE00 \xDCE9");
+  // A lone surrogate typed or pasted in stands for no byte.
+  EXPECT_EQ(WideEditorTextToBytes(L"\xD800x"), "\xEF\xBF\xBDx");
+}
 
 // The comparison a load makes must agree with reading the text back as
 // bytes, also for texts that differ only at their very end.
