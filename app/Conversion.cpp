@@ -4,10 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "runner/Runner.h"
+#include "runner/SecretPipe.h"
 #include "text/Exceptions.h"
 #include "toolcalls/OutsideTools.h"
 
@@ -113,11 +115,17 @@ void SaveWorkFile(const TStrings& lines, const char* name) {
   }
 }
 
-// Runs one tool; a failure throws StepFailed. Returns the warnings the tool
-// wrote although it worked.
-std::string RunStep(const RunTool& run, const char* commandLine) {
+// Starts one tool and waits for its end; a tool that cannot start throws
+// StepFailed.
+runner::RunResult Run(const RunTool& run, const std::string& commandLine, int inheritedFd = -1) {
   runner::RunResult result;
-  if (!run(commandLine, &result)) throw StepFailed{runner::kCannotStartMessage + std::string(commandLine)};
+  if (!run(commandLine, &result, inheritedFd)) throw StepFailed{runner::kCannotStartMessage + commandLine};
+  return result;
+}
+
+// A tool's run that failed throws StepFailed with what it said. Returns the
+// warnings the tool wrote although it worked.
+std::string Checked(const runner::RunResult& result, const std::string& commandLine) {
   const std::string tool = ToolName(commandLine);
   if (result.termSignal != 0)
     throw StepFailed{tool + " was stopped by signal " + std::to_string(result.termSignal) + " (" +
@@ -131,6 +139,51 @@ std::string RunStep(const RunTool& run, const char* commandLine) {
   return Warnings(result.errorTail);
 }
 
+std::string RunStep(const RunTool& run, const std::string& commandLine) {
+  return Checked(Run(run, commandLine), commandLine);
+}
+
+// The user declined to give the passphrase a sealed text needs.
+struct Declined {};
+
+// `commandLine` with the passphrase option for descriptor `fd` put first,
+// right after the program's name.
+std::string WithPassphraseFd(std::string_view commandLine, int fd) {
+  const auto close = commandLine.find('"', 1);
+  const std::size_t program = close == std::string_view::npos ? commandLine.size() : close + 1;
+  return std::string(commandLine.substr(0, program)) + " " + toolcalls::kPassphraseFdOption +
+         std::to_string(fd) + std::string(commandLine.substr(program));
+}
+
+// Runs texto.exe's `commandLine` with the passphrase handed over through a
+// pipe that only this run inherits. A passphrase it finds wrong is forgotten.
+std::string RunWithPassphrase(const RunTool& run, const char* commandLine, base::SecretBytes& passphrase) {
+  int error = 0;
+  const std::optional<runner::SecretPipe> pipe = runner::SecretPipe::Holding(passphrase.View(), error);
+  if (!pipe)
+    throw StepFailed{std::string("The passphrase could not be handed to ") + ToolName(commandLine) + ": " +
+                     strerror(error)};
+  const std::string line = WithPassphraseFd(commandLine, pipe->ReadEnd());
+  const runner::RunResult result = Run(run, line, pipe->ReadEnd());
+  if (result.exitStatus != 0 && LastLine(result.errorTail).ends_with(toolcalls::kWrongPassphrase))
+    passphrase.Clear();
+  return Checked(result, line);
+}
+
+bool Holds(const Sealing& sealing) { return sealing.held != nullptr && !sealing.held->Empty(); }
+
+// Turns the disguised text back into uuencoded text; a sealed one with the
+// passphrase held, or the one the user gives when asked.
+std::string Reveal(const RunTool& run, const Sealing& sealing) {
+  if (!Holds(sealing)) {
+    const runner::RunResult result = Run(run, toolcalls::kRevealCommand);
+    const bool sealed = result.termSignal == 0 && result.exitStatus == toolcalls::kSealedStatus;
+    if (!sealed || sealing.held == nullptr || !sealing.ask) return Checked(result, toolcalls::kRevealCommand);
+    if (!sealing.ask() || !Holds(sealing)) throw Declined{};
+  }
+  return RunWithPassphrase(run, toolcalls::kRevealCommand, *sealing.held);
+}
+
 // Runs a conversion's steps; when one fails, the editor gets back the text
 // it had before the first.
 template <typename Steps>
@@ -142,6 +195,8 @@ ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
     outcome.done = true;
   } catch (const StepFailed& failure) {
     outcome.reason = failure.reason;
+  } catch (const Declined&) {
+    outcome.declined = true;
   } catch (const Exception& e) {
     outcome.reason = e.Message();
   }
@@ -151,7 +206,7 @@ ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
 
 }  // namespace
 
-ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
+ConversionResult EncodeText(TStrings& lines, const RunTool& run, const Sealing& sealing) {
   WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kEncodedUu, toolcalls::kDisguised};
   // A result left behind by an earlier command must never pass for this one's.
   DeleteFile(toolcalls::kEncodedUu);
@@ -160,7 +215,10 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run) {
     lines.Insert(0, toolcalls::kMarkerLine);
     SaveWorkFile(lines, toolcalls::kPlainText);
     RunStep(run, toolcalls::kUuencodeCommand);
-    RunStep(run, toolcalls::kDisguiseCommand);
+    if (Holds(sealing))
+      RunWithPassphrase(run, toolcalls::kDisguiseCommand, *sealing.held);
+    else
+      RunStep(run, toolcalls::kDisguiseCommand);
     lines.LoadFromFile(toolcalls::kDisguised);
   });
 }
@@ -175,7 +233,7 @@ std::size_t MarkerLineLength(std::string_view text) {
   return text.substr(marker.size()).starts_with("\r\n") ? marker.size() + 2 : 0;
 }
 
-ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
+ConversionResult DecodeText(TStrings& lines, const RunTool& run, const Sealing& sealing) {
   WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
   DeleteFile(toolcalls::kRevealedUu);
   DeleteFile(toolcalls::kDecodedText);
@@ -183,7 +241,7 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run) {
   std::string cut;
   ConversionResult outcome = RunStepsOrRestoreText(lines, [&] {
     SaveWorkFile(lines, toolcalls::kPlainText);
-    warnings = RunStep(run, toolcalls::kRevealCommand);
+    warnings = Reveal(run, sealing);
     RunStep(run, toolcalls::kUudecodeCommand);
     std::size_t firstNul = std::string::npos;
     std::string text = ReadTextFile(toolcalls::kDecodedText, firstNul);

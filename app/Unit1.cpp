@@ -12,6 +12,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   Memo1 = form.Memo1;
   Button1 = form.Button1;
   Button2 = form.Button2;
+  // Before Loaded(), so that the seal mark is laid out with the stored
+  // controls.
+  CreatePassphraseControls();
   Loaded();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });

@@ -41,7 +41,7 @@ private:
   TForm1& form_;
 };
 
-using TextConversion = ConversionResult (*)(TStrings&, const RunTool&);
+using TextConversion = ConversionResult (*)(TStrings&, const RunTool&, const Sealing&);
 
 // One command: the folder's lock, the busy window around the conversion, and
 // the message when it failed.
@@ -58,14 +58,25 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   {
     BusyWindow busy(form);
     // A tool that cannot start is told in the command's own message.
-    result = conversion(*form.Memo1->Lines, [&form](const std::string& commandLine, runner::RunResult* run) {
+    const RunTool run = [&form](const std::string& commandLine, runner::RunResult* ran, int inheritedFd) {
       std::string toldInTheFailure;
-      return form.RunProgramAndWaitForRelease(commandLine, run, &toldInTheFailure);
-    });
+      return form.RunProgramAndWaitForRelease(commandLine, ran, &toldInTheFailure, inheritedFd);
+    };
+    result = conversion(*form.Memo1->Lines, run, Sealing{&form.Passphrase, [&form] {
+                          // The dialog waits for the user, not for a tool.
+                          QApplication::setOverrideCursor(Qt::ArrowCursor);
+                          const bool given = form.AskRevealPassphrase();
+                          QApplication::restoreOverrideCursor();
+                          return given;
+                        }});
   }
+  // A passphrase asked for, or forgotten as wrong, shows at once.
+  form.UpdateSealMark();
   // Ending on a signal: the command was cut short on purpose, and nobody
   // waits for a message.
   if (Application->StopSignal() != 0) return;
+  // Cancel in the passphrase dialog ends the command as it stands.
+  if (result.declined) return;
   if (!result.done)
     ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
   if (result.done && !result.notice.empty()) ShowMessage(result.notice);

@@ -4,7 +4,7 @@
 #include "runner/Runner.h"
 
 bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner::RunResult* result,
-                                         std::string* keptMessage) {
+                                         std::string* keptMessage, int inheritedFd) {
   // The program is ending on a signal: no further tool starts, and nobody is
   // told (the command then ends as a failed one does).
   if (Application && Application->StopSignal() != 0) {
@@ -12,5 +12,5 @@ bool TForm1::RunProgramAndWaitForRelease(const std::string& commandLine, runner:
     return false;
   }
   ApplicationRunHost host(keptMessage);
-  return runner::RunProgramAndWaitForRelease(commandLine, host, result);
+  return runner::RunProgramAndWaitForRelease(commandLine, host, result, inheritedFd);
 }

@@ -28,8 +28,13 @@ public:
   // system when this program ends, however it ends. Returns nothing, with `error` set to the errno value, when the
   // program cannot be started (missing, not executable, no right to run it,
   // out of resources): exec failures are reported here too.
+  //
+  // `inheritedFd`, when 3 or above, is one descriptor of ours that this child
+  // alone inherits, under the same number (a secret's pipe, SecretPipe.h):
+  // it may be close-on-exec here, so that no other child ever gets it.
   static std::optional<ChildProcess> Start(const std::string& path,
-                                           const std::vector<std::string>& argv, int& error);
+                                           const std::vector<std::string>& argv, int& error,
+                                           int inheritedFd = -1);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;

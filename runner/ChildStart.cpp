@@ -47,6 +47,7 @@ struct ChildSetup {
   int nullOut;
   int errorPipe;
   int execReport;  // close-on-exec: it closes unwritten when the exec works
+  int inherited;   // the one descriptor above 2 the tool keeps, or -1
   int highestFd;   // for systems without close_range
 };
 
@@ -73,6 +74,7 @@ struct ChildSetup {
   if (ready && syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int fd = 3; fd <= setup.highestFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  if (ready && setup.inherited > 2) ready = fcntl(setup.inherited, F_SETFD, 0) == 0;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -107,7 +109,7 @@ int ExecError(int reportEnd) {
 
 std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
                                                 const std::vector<std::string>& argv,
-                                                int& error) {
+                                                int& error, int inheritedFd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     error = errno;
@@ -139,7 +141,7 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& path,
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const ChildSetup setup{path.c_str(), args.data(), getpid(), nullIn.Get(), nullOut.Get(),
-                         writeEnd.Get(), reportWrite.Get(), HighestDescriptor()};
+                         writeEnd.Get(), reportWrite.Get(), inheritedFd, HighestDescriptor()};
 
   // No signal of ours may be handled in the child before it has reset its
   // handlers: a handler there would act for the window.

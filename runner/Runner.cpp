@@ -11,7 +11,7 @@
 namespace runner {
 namespace {
 
-std::optional<ChildProcess> StartCommandLine(const std::string& commandLine) {
+std::optional<ChildProcess> StartCommandLine(const std::string& commandLine, int inheritedFd) {
   SplitLine split = SplitCommandLine(commandLine);
   const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
   if (!path) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<ChildProcess> StartCommandLine(const std::string& commandLine) {
   argv.push_back(std::move(split.program));
   for (std::string& argument : split.arguments) argv.push_back(std::move(argument));
   int error = 0;
-  return ChildProcess::Start(*path, argv, error);
+  return ChildProcess::Start(*path, argv, error, inheritedFd);
 }
 
 // The children that calls are waiting for now, so that a stop can reach them.
@@ -47,9 +47,9 @@ void StopRunningTools(int signal) {
 }
 
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
-                                 RunResult* result) {
+                                 RunResult* result, int inheritedFd) {
   if (result != nullptr) *result = RunResult{};
-  std::optional<ChildProcess> child = StartCommandLine(commandLine);
+  std::optional<ChildProcess> child = StartCommandLine(commandLine, inheritedFd);
   if (!child) {
     host.Beep();
     host.ShowMessage(kCannotStartMessage + commandLine);

@@ -36,8 +36,12 @@ inline constexpr const char* kCannotStartMessage = "Could not start the RunTime 
 // before it (see ChildProcess::Start). If ProcessMessages()
 // throws, the exception passes on after the child has ended and been reaped.
 // `result`, when given, is filled whenever the call returns.
+//
+// `inheritedFd`, when 3 or above, is a descriptor of ours that this tool
+// alone inherits under the same number, which its command line names (see
+// ChildProcess::Start and SecretPipe.h). Without it the tool inherits none.
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
-                                 RunResult* result = nullptr);
+                                 RunResult* result = nullptr, int inheritedFd = -1);
 
 // Sends `signal` to the process group of every tool that a call above is
 // waiting for; each call still waits for its tool's end and reports it as

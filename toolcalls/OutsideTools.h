@@ -20,6 +20,15 @@ inline constexpr const char* kDisguiseCommand = "\"texto.exe\" Z.UUE>Z1.txt";
 inline constexpr const char* kRevealCommand = "\"texto.exe\" -u Z.txt>Z1.UUE";
 inline constexpr const char* kUudecodeCommand = "\"uudecode.com\" -o Z1.UUE";
 
+// With a passphrase, texto.exe gets it through an inherited descriptor that
+// this option names, put first on its command line: "--passphrase-fd=" and
+// the descriptor's number.
+inline constexpr const char* kPassphraseFdOption = "--passphrase-fd=";
+// texto.exe -u's exit status for a sealed text given no passphrase.
+inline constexpr int kSealedStatus = 3;
+// How texto.exe's message on a wrong passphrase ends.
+inline constexpr const char* kWrongPassphrase = "wrong passphrase, or the text was changed";
+
 // The line the encode command puts in front of the text, which decoding removes.
 inline constexpr const char* kMarkerLine = "BEGIN";
 

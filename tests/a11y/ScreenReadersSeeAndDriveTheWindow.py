@@ -186,6 +186,15 @@ def held_uuencode(control):
             f"while [ ! -e '{control}/go' ]; do sleep 0.05; done\nexec \"$REAL\" \"$@\"")
 
 
+SEAL_MARK = "Passphrase set: Vextrel seals"
+
+
+def showing_label(program):
+    """The seal mark, when it is on screen."""
+    mark = find(program.window, pyatspi.ROLE_LABEL, SEAL_MARK)
+    return mark if mark is not None and mark.getState().contains(pyatspi.STATE_SHOWING) else None
+
+
 def looks_disguised(text, plain):
     words = re.findall(r"[A-Za-z']+", text)
     return (plain.split()[0] not in text and len(words) >= 20 and "begin" not in text.lower().split()
@@ -255,6 +264,59 @@ class ScreenReaderView(unittest.TestCase):
         self.assertTrue(wait_until(lambda: program.alert() is None, 10))
         self.assertEqual(program.text(), TEXT)
         self.assertEqual(program.work_files(), [])
+
+    def test_the_passphrase_is_set_and_forgotten_by_mouse_in_the_editors_menu_and_all_is_named(self):
+        program = self.start()
+        self.assertIsNone(showing_label(program), "a seal mark with no passphrase set")
+        # A popup menu is no child of the application on the bus: a screen
+        # reader learns of its entries as they take the focus.
+        entries = []
+
+        def on_focus(event):
+            try:
+                if event.detail1 and event.source is not None and event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
+                    entries.append(event.source)
+            except GLib.Error:
+                pass  # an entry of a menu that has closed since
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, on_focus, "object:state-changed:focused")
+
+        def click_last_menu_entry(name):
+            """Opens the editor's menu with the right button; Up names its last entry that can be
+            chosen, which is then clicked where the screen reader says it is."""
+            entries.clear()
+            capture("xdotool", "mousemove", "--window", program.x_window(), "200", "250", "click", "3")
+            pump(0.5)
+            capture("xdotool", "key", "Up")
+            entry = wait_until(lambda: entries[-1] if entries else None, 10)
+            self.assertIsNotNone(entry, "no menu entry took the focus")
+            self.assertEqual(entry.name, name)
+            x, y, width, height = entry.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            capture("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+
+        # With none set, Forget cannot be chosen: the last entry is Set.
+        click_last_menu_entry("Set Passphrase\u2026")
+        dialog = wait_until(lambda: find(program.app, pyatspi.ROLE_DIALOG, "Set Passphrase"), 10)
+        self.assertIsNotNone(dialog, "no dialog named 'Set Passphrase'")
+        fields = [find(dialog, pyatspi.ROLE_PASSWORD_TEXT, name) for name in ("Passphrase", "Passphrase again")]
+        self.assertNotIn(None, fields, "the masked fields are not named")
+        self.assertIsNotNone(find(dialog, pyatspi.ROLE_CHECK_BOX, "Show passphrase"))
+        for name in ("OK", "Cancel"):
+            self.assertIsNotNone(find(dialog, pyatspi.ROLE_PUSH_BUTTON, name), name)
+        self.assertTrue(wait_until(lambda: focused(fields[0]), 10), "the focus is not in the first field")
+
+        capture("xdotool", "type", "lantern over the north")
+        capture("xdotool", "key", "Tab")
+        capture("xdotool", "type", "lantern over the north")
+        capture("xdotool", "key", "Return")
+        self.assertTrue(wait_until(lambda: find(program.app, pyatspi.ROLE_DIALOG, "Set Passphrase") is None, 10))
+        self.assertTrue(wait_until(lambda: showing_label(program), 10), "no seal mark a screen reader finds")
+        self.assertIn("Forget Passphrase", showing_label(program).description)
+        self.assertTrue(wait_until(lambda: focused(program.editor), 10), "the focus did not come back")
+
+        click_last_menu_entry("Forget Passphrase")
+        self.assertTrue(wait_until(lambda: showing_label(program) is None, 10), "the seal mark stays")
 
     def test_the_focus_stays_on_the_pressed_button_while_its_command_runs_and_after(self):
         for how in ("Space", "Enter", "Press action"):

@@ -2,14 +2,21 @@
 // its keys and mouse as a person would.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "app/Unit1.h"
+#include "platform/PassphraseDialog.h"
 #include "platform/Scaling.h"
 #include "tests/app/WindowTestApp.h"
 
@@ -154,3 +161,126 @@ TEST_F(MainWindow, ScalesFontAndControlsButNeverTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the passphrase dialog once it is up: types `first` and (when it
+// asks twice) `again`, presses Enter, notes what the dialog then says, and
+// presses Escape if Enter did not close it.
+struct DialogAnswer {
+  QString first, again;
+  QString note;
+  bool asked = false, twice = false, refused = false;
+
+  // Looks for the dialog every few milliseconds, for at most two seconds.
+  void Arm(int triesLeft = 200) {
+    QTimer::singleShot(10, [this, triesLeft] {
+      TPassphraseDialog* dialog = nullptr;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<TPassphraseDialog*>(window); found && found->isVisible()) dialog = found;
+      }
+      if (dialog == nullptr) {
+        if (triesLeft > 0) Arm(triesLeft - 1);
+        return;
+      }
+      asked = true;
+      twice = dialog->ConfirmEdit != nullptr;
+      QTest::keyClicks(dialog->PassphraseEdit, first);
+      if (twice) QTest::keyClicks(dialog->ConfirmEdit, again);
+      // Show shows what was typed in both fields, and masks it again.
+      for (const auto mode : {QLineEdit::Normal, QLineEdit::Password}) {
+        QTest::keyClick(dialog->ShowCheck, Qt::Key_Space);
+        EXPECT_EQ(dialog->PassphraseEdit->echoMode(), mode);
+        if (twice) {
+          EXPECT_EQ(dialog->ConfirmEdit->echoMode(), mode);
+        }
+      }
+      // The warning shows as the passphrase is typed.
+      note = dialog->NoteLabel->isVisible() ? dialog->NoteLabel->text() : QString();
+      QTest::keyClick(dialog->PassphraseEdit, Qt::Key_Return);
+      if (dialog->isVisible()) {
+        refused = true;
+        note = dialog->NoteLabel->text();
+        EXPECT_TRUE(dialog->NoteLabel->isVisible());
+        QTest::keyClick(dialog->PassphraseEdit, Qt::Key_Escape);
+      }
+      EXPECT_FALSE(dialog->isVisible());
+      // Whatever was typed is gone from the fields.
+      EXPECT_TRUE(dialog->PassphraseEdit->text().isEmpty());
+    });
+  }
+};
+
+}  // namespace
+
+// Ctrl+Shift+P opens the dialog: it refuses the empty passphrase and two that
+// differ, warns of a weak one but takes it, and the mark shows once one is set.
+TEST_F(MainWindow, CtrlShiftPSetsAPassphraseByTheRuleAndTheMarkShowsIt) {
+  struct Row {
+    const char* first;
+    const char* again;
+    bool taken;
+    const char* note;
+  };
+  for (const Row& row :
+       {Row{"", "", false, "The passphrase is empty."},
+        Row{"lantern over the north", "lantern over the south", false,
+            "The two passphrases differ: type the same one twice."},
+        Row{"abc", "abc", true,
+            "The passphrase is shorter than 12 characters and easy to guess; a few unrelated words make a strong one."},
+        Row{"lantern over the north", "lantern over the north", true, ""}}) {
+    SCOPED_TRACE(row.first);
+    form_->Passphrase.Clear();
+    form_->UpdateSealMark();
+    DialogAnswer answer{row.first, row.again, {}};
+    answer.Arm();
+    Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(answer.asked && answer.twice);
+    EXPECT_EQ(answer.refused, !row.taken);
+    EXPECT_EQ(answer.note.toStdString(), row.note);
+    EXPECT_EQ(form_->Passphrase.View(), row.taken ? row.first : "");
+    EXPECT_EQ(form_->SealMark->isVisible(), row.taken);
+  }
+  EXPECT_EQ(Focus(), form_->Memo1) << "the focus comes back to where it was";
+  EXPECT_EQ(form_->SealMark->geometry(), QRect(232, 0, 193, 25));
+}
+
+// The editor's context menu holds the two passphrase entries after its own;
+// Forget is there only once one is set. (The mouse's way to it is in the
+// screen reader's test, which can see where the entries are.)
+TEST_F(MainWindow, TheEditorsMenuSetsAndForgetsThePassphrase) {
+  auto openMenu = [&] {
+    const QPoint at(20, 20);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, form_->Memo1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(form_->Memo1->viewport(), &request);
+    EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                                3000));
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+  QMenu* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 3);
+  EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
+  EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Set Passphrase\u2026"));
+  EXPECT_TRUE(actions[actions.size() - 2]->isEnabled());
+  EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("Forget Passphrase"));
+  EXPECT_FALSE(actions[actions.size() - 1]->isEnabled());
+
+  DialogAnswer answer{"lantern over the north", "lantern over the north", {}};
+  answer.Arm();
+  actions[actions.size() - 2]->trigger();
+  menu->close();
+  EXPECT_TRUE(answer.asked);
+  EXPECT_EQ(form_->Passphrase.View(), "lantern over the north");
+  EXPECT_TRUE(form_->SealMark->isVisible());
+
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  QAction* forget = menu->actions().back();
+  EXPECT_TRUE(forget->isEnabled());
+  forget->trigger();
+  menu->close();
+  EXPECT_TRUE(form_->Passphrase.Empty());
+  EXPECT_FALSE(form_->SealMark->isVisible());
+}

@@ -394,6 +394,38 @@ bool Desktop::DismissMessage() {
   return WaitUntil([&] { return !MessageBoxWindow(); }, 10s);
 }
 
+std::optional<std::string> Desktop::PassphraseDialog() {
+  for (const char* title : {"^Set Passphrase$", "^Passphrase$"}) {
+    const std::string dialog = FirstLine(
+        Capture({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", title}));
+    if (!dialog.empty()) return dialog;
+  }
+  return std::nullopt;
+}
+
+bool Desktop::AnswerPassphrase(const std::optional<std::string>& passphrase, std::chrono::milliseconds limit) {
+  std::optional<std::string> dialog;
+  if (!WaitUntil([&] { return (dialog = PassphraseDialog()).has_value(); }, limit)) return false;
+  Activate(*dialog);
+  if (passphrase) {
+    // The focus starts in the first field; Tab leads to the second.
+    Capture({"xdotool", "type", "--delay", "10", *passphrase});
+    if (Capture({"xdotool", "getwindowname", *dialog}) == "Set Passphrase\n") {
+      Capture({"xdotool", "key", "Tab"});
+      Capture({"xdotool", "type", "--delay", "10", *passphrase});
+    }
+  }
+  Capture({"xdotool", "key", passphrase ? "Return" : "Escape"});
+  return WaitUntil([&] { return !PassphraseDialog(); }, 10s);
+}
+
+bool Desktop::ShowsSealMark() {
+  // Right of the buttons, on their row: dark letters where the mark stands.
+  const std::string darkest = Capture({"import", "-window", window_, "-crop", "180x13+232+6", "-colorspace", "Gray",
+                                       "-format", "%[fx:minima]", "info:"});
+  return !darkest.empty() && std::stod(darkest) < 0.2;
+}
+
 void Desktop::Screenshot(const fs::path& png) {
   // Above the window, so no pointer or hover shows in the picture.
   Capture({"xdotool", "mousemove", "--window", window_, "300", "-40"});

@@ -105,6 +105,18 @@ public:
   // Presses Enter on the box and waits until it has gone.
   bool DismissMessage();
 
+  // The passphrase dialog ("Set Passphrase" to seal, "Passphrase" to
+  // reveal), if this program shows one now.
+  std::optional<std::string> PassphraseDialog();
+  // Waits for the passphrase dialog and answers it as a person would: types
+  // `passphrase` into its field (and into the second one, when it asks
+  // twice) and presses Enter; nothing: presses Escape (Cancel). False when no
+  // dialog came, or it did not go.
+  bool AnswerPassphrase(const std::optional<std::string>& passphrase,
+                        std::chrono::milliseconds limit = 60s);
+  // Whether the mark beside the buttons that says Vextrel seals is drawn.
+  bool ShowsSealMark();
+
   // Saves a picture of the window, the mouse pointer off it, as `png`.
   void Screenshot(const fs::path& png);
 

@@ -52,8 +52,8 @@ public:
   static void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
 
   RunTool Runner() {
-    return [this](const std::string& commandLine, runner::RunResult* result) {
-      return runner::RunProgramAndWaitForRelease(commandLine, host_, result);
+    return [this](const std::string& commandLine, runner::RunResult* result, int inheritedFd) {
+      return runner::RunProgramAndWaitForRelease(commandLine, host_, result, inheritedFd);
     };
   }
 
@@ -129,8 +129,8 @@ TEST_F(Conversions, DecodeKeepsAFirstLineThatIsNotTheMarker) {
   // Disguised text made from a file without the marker line, as another
   // program might have made it.
   Write("letter.txt", "Dear Bob\r\nhello");
-  ASSERT_TRUE(Runner()("\"uuencode.com\" letter.txt", nullptr));
-  ASSERT_TRUE(Runner()("\"texto.exe\" letter.UUE>Z1.txt", nullptr));
+  ASSERT_TRUE(Runner()("\"uuencode.com\" letter.txt", nullptr, -1));
+  ASSERT_TRUE(Runner()("\"texto.exe\" letter.UUE>Z1.txt", nullptr, -1));
   StringBuffer buffer;
   TStrings lines(buffer);
   lines.LoadFromFile("Z1.txt");
@@ -225,6 +225,94 @@ TEST_F(Conversions, ADamagedDisguisedTextIsReportedNotDecoded) {
   EXPECT_FALSE(result.reason.empty());
   EXPECT_EQ(buffer.Text(), disguised);
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// A texto.exe that stands in for one that seals: it logs its arguments and
+// the passphrase it read from the descriptor its option names, takes "right"
+// as the passphrase of any text it reveals, and leaves the real work to the
+// real tool (which then sees no passphrase).
+std::string SealingStandIn(const fs::path& log) {
+  const std::string real = std::string(std::getenv("VEXTREL_BIN_DIR")) + "/texto.exe";
+  return "pass=; case \"$1\" in --passphrase-fd=*) pass=$(cat \"/dev/fd/${1#--passphrase-fd=}\"); shift;; esac\n"
+         "echo \"$pass|$*\" >> '" + log.string() + "'\n"
+         "if [ \"$1\" = -u ] && [ -z \"$pass\" ]; then\n"
+         "  echo 'texto.exe: Z.txt: sealed with a passphrase; give it with -p or --passphrase-file' >&2; exit 3\n"
+         "elif [ \"$1\" = -u ] && [ \"$pass\" != right ]; then\n"
+         "  echo 'texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed' >&2; exit 1\n"
+         "fi\nexec '" + real + "' \"$@\"";
+}
+
+struct PassphraseCase {
+  const char* name;
+  bool encode;
+  const char* held;         // the passphrase set before the command; "" for none
+  const char* answer;       // what the user gives when asked; nullptr: Cancel
+  bool done;
+  std::vector<std::string> calls;  // the stand-in's log: passphrase read, "|", arguments
+  const char* heldAfter;
+};
+
+TEST_F(Conversions, APassphraseGoesOnlyThroughThePipeAndIsAskedForWhenASealedTextNeedsIt) {
+  const std::string text = "Meet me at the old mill at nine.";
+  const std::vector<PassphraseCase> cases = {
+      {"encode without one: today's command line", true, "", nullptr, true, {"|Z.UUE>Z1.txt"}, ""},
+      {"encode with one: the option first", true, "right", nullptr, true, {"right|Z.UUE>Z1.txt"}, "right"},
+      {"decode with the right one held", false, "right", nullptr, true, {"right|-u Z.txt>Z1.UUE"}, "right"},
+      {"decode of a sealed text asks, then reveals", false, "", "right", true,
+       {"|-u Z.txt>Z1.UUE", "right|-u Z.txt>Z1.UUE"}, "right"},
+      {"decode of a sealed text, asked and cancelled", false, "", nullptr, false, {"|-u Z.txt>Z1.UUE"}, ""},
+      {"a wrong one held is forgotten", false, "wrong", nullptr, false, {"wrong|-u Z.txt>Z1.UUE"}, ""},
+      {"a wrong one given is forgotten", false, "", "wrong", false,
+       {"|-u Z.txt>Z1.UUE", "wrong|-u Z.txt>Z1.UUE"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringBuffer buffer(text);
+    TStrings lines(buffer);
+    if (!c.encode) {
+      ASSERT_TRUE(EncodeText(lines, Runner()).done);
+    }
+    const std::string before = buffer.Text();
+    const fs::path log = folder_.parent_path() / (folder_.filename().string() + "-calls");
+    fs::remove(log);
+    const std::string path = std::getenv("PATH");
+    UsePath(FakeTool("texto.exe", SealingStandIn(log)).string() + ":" + path);
+    base::SecretBytes held(c.held);
+    int asked = 0;
+    const Sealing sealing{&held, [&] {
+                            ++asked;
+                            if (c.answer == nullptr) return false;
+                            held = base::SecretBytes(c.answer);
+                            return true;
+                          }};
+    const auto result = c.encode ? EncodeText(lines, Runner(), sealing) : DecodeText(lines, Runner(), sealing);
+    UsePath(path);
+
+    EXPECT_EQ(result.done, c.done) << result.reason;
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) {
+      // The descriptor's number is the system's choice.
+      if (line.find("|--passphrase-fd=") != std::string::npos) {
+        ADD_FAILURE() << "unread option: " << line;
+      }
+      calls.push_back(line);
+    }
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(asked, !c.encode && std::string(c.held).empty() ? 1 : 0);
+    EXPECT_EQ(held.View(), c.heldAfter);
+    EXPECT_EQ(result.declined, !c.done && c.answer == nullptr && std::string(c.held).empty());
+    if (!c.done) {
+      EXPECT_EQ(buffer.Text(), before);
+      EXPECT_EQ(result.reason.empty(), result.declined) << result.reason;
+      if (!result.declined) {
+        EXPECT_EQ(result.reason, "texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed");
+      }
+    } else if (!c.encode) {
+      EXPECT_EQ(buffer.Text(), text);
+    }
+    EXPECT_TRUE(Leftovers().empty());
+  }
 }
 
 TEST(FolderLockTest, ASecondHolderInTheSameFolderIsRefused) {

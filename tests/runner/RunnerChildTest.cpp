@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner/Runner.h"
+#include "runner/SecretPipe.h"
 #include "RunnerTestSupport.h"
 
 namespace {
@@ -65,6 +67,31 @@ TEST_F(RunnerChild, ChildHoldsOnlyDevNullInAndOutAndThePipeForErrors) {
   EXPECT_EQ(fds[0], "0 /dev/null");
   EXPECT_EQ(fds[1], "1 /dev/null");
   EXPECT_EQ(fds[2].rfind("2 pipe:", 0), 0u) << fds[2];
+}
+
+// A secret's pipe reaches the one child it is started for, under the same
+// number, and that child reads the secret to the pipe's end; the children
+// started without it never hold it.
+TEST_F(RunnerChild, ASecretPipeReachesOnlyTheChildItIsFor) {
+  int error = 0;
+  std::optional<runner::SecretPipe> pipe = runner::SecretPipe::Holding("open sesame", error);
+  ASSERT_TRUE(pipe) << error;
+  const std::string fd = std::to_string(pipe->ReadEnd());
+  RecordingHost host;
+  runner::RunResult result;
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("list-fds"), host, &result, pipe->ReadEnd()));
+  EXPECT_NE(result.errorTail.find("\n" + fd + " pipe:"), std::string::npos) << result.errorTail;
+  EXPECT_EQ(std::count(result.errorTail.begin(), result.errorTail.end(), '\n'), 4) << result.errorTail;
+  EXPECT_TRUE(RunProgramAndWaitForRelease(HelperLine("list-fds"), host, &result));
+  EXPECT_EQ(result.errorTail.find("\n" + fd + " "), std::string::npos) << result.errorTail;
+
+  EXPECT_TRUE(RunProgramAndWaitForRelease("\"sh\" -c \"cat <&" + fd + " > got\"", host, &result, pipe->ReadEnd()));
+  EXPECT_EQ(result.exitStatus, 0) << result.errorTail;
+  EXPECT_EQ(ReadFile(folder_ / "got"), "open sesame");
+
+  // A secret larger than any pipe is sure to take is refused, not waited on.
+  EXPECT_FALSE(runner::SecretPipe::Holding(std::string(runner::SecretPipe::kMaxBytes + 1, 'x'), error));
+  EXPECT_EQ(error, EMSGSIZE);
 }
 
 TEST_F(RunnerChild, ProgramThatCannotStartIsReportedOnceThenFalse) {

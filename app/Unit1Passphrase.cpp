@@ -1,0 +1,87 @@
+// The passphrase of the running program: set through a dialog that the
+// keyboard (Ctrl+Shift+P) and the editor's context menu both open, shown by
+// the seal mark beside the buttons, forgotten on request.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+
+#include "app/PassphraseRules.h"
+#include "app/Unit1.h"
+#include "platform/PassphraseDialog.h"
+
+namespace {
+
+// P for passphrase; with Shift, since Ctrl+P commonly prints, and no key of
+// the editor's own or of the desktop's usual ones is taken.
+const QKeySequence kSetPassphraseKey(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+
+// Where the mark stands: right of the buttons, on their row, stretching with
+// the window's width so that it never widens the area the window scrolls to.
+const QRect kSealMarkBounds(232, 0, 193, 25);
+
+}  // namespace
+
+void TForm1::CreatePassphraseControls() {
+  SetPassphraseAction = new QAction(QStringLiteral("Set Passphrase\u2026"), this);
+  SetPassphraseAction->setShortcut(kSetPassphraseKey);
+  SetPassphraseAction->setShortcutContext(Qt::WindowShortcut);
+  SetPassphraseAction->setToolTip(QStringLiteral("Sets a passphrase that Vextrel seals the text with"));
+  addAction(SetPassphraseAction);
+  connect(SetPassphraseAction, &QAction::triggered, this, [this] { SetPassphraseClick(SetPassphraseAction); });
+
+  ForgetPassphraseAction = new QAction(QStringLiteral("Forget Passphrase"), this);
+  ForgetPassphraseAction->setToolTip(QStringLiteral("Forgets the passphrase: Vextrel no longer seals"));
+  connect(ForgetPassphraseAction, &QAction::triggered, this,
+          [this] { ForgetPassphraseClick(ForgetPassphraseAction); });
+
+  SealMark = new QLabel(QStringLiteral("Passphrase set: Vextrel seals"), this);
+  SealMark->setObjectName(QStringLiteral("SealMark"));
+  SealMark->setGeometry(kSealMarkBounds);
+  SealMark->setProperty("Anchors", QStringLiteral("akLeft,akTop,akRight"));
+  SealMark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  SealMark->setToolTip(QStringLiteral("Vextrel seals the text with the passphrase you set. "
+                                      "Forget Passphrase, in the text's menu, ends it."));
+  SealMark->setAccessibleDescription(SealMark->toolTip());
+  SealMark->hide();
+
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::ShowEditorMenu);
+}
+
+// The editor's own menu, then the passphrase's two entries.
+void TForm1::ShowEditorMenu(const QPoint& position) {
+  QMenu* menu = Memo1->createStandardContextMenu(position);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  menu->addAction(SetPassphraseAction);
+  menu->addAction(ForgetPassphraseAction);
+  SetPassphraseAction->setEnabled(!Busy());
+  ForgetPassphraseAction->setEnabled(!Busy() && !Passphrase.Empty());
+  connect(menu, &QMenu::aboutToHide, this, [this] {
+    SetPassphraseAction->setEnabled(true);
+    ForgetPassphraseAction->setEnabled(true);
+  });
+  menu->popup(Memo1->viewport()->mapToGlobal(position));
+}
+
+void TForm1::SetPassphraseClick(TObject* /*Sender*/) {
+  if (Busy()) return;
+  base::SecretBytes chosen;
+  if (!AskPassphrase(this, TPassphrasePurpose::ppSeal, WindowPassphraseRules(), chosen)) return;
+  Passphrase = std::move(chosen);
+  UpdateSealMark();
+}
+
+void TForm1::ForgetPassphraseClick(TObject* /*Sender*/) {
+  if (Busy()) return;
+  Passphrase.Clear();
+  UpdateSealMark();
+}
+
+bool TForm1::AskRevealPassphrase() {
+  return AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
+}
+
+void TForm1::UpdateSealMark() { SealMark->setVisible(!Passphrase.Empty()); }
