@@ -3,13 +3,18 @@
 // one conversion. The work files have fixed names, so two copies of the
 // program converting in one folder would overwrite each other's files.
 
+#ifndef _WIN32
 #include "base/UniqueFd.h"
+#endif
 
 class FolderLock {
 public:
   // Tries to take the lock on the current working folder without waiting.
   // The lock goes with the descriptor: closing it releases the lock.
   FolderLock();
+#ifdef _WIN32
+  ~FolderLock();
+#endif
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -20,6 +25,10 @@ public:
   bool Refused() const { return heldElsewhere_; }
 
 private:
+#ifdef _WIN32
+  void* mutex_ = nullptr;  // named after the folder (FolderLock_windows.cpp)
+#else
   base::UniqueFd folder_;
+#endif
   bool heldElsewhere_ = false;
 };

@@ -1,13 +1,13 @@
 // The window's two commands: each runs one conversion over the editor text
 // while the window shows it is busy, and tells the user when it failed.
 
-#include <QApplication>
 #include <string>
 
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/Busy.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -25,13 +25,12 @@ class BusyWindow {
 public:
   explicit BusyWindow(TForm1& form) : form_(form) {
     form_.SetBusy(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    form_.Memo1->setReadOnly(true);
-    form_.Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ShowBusyCursor();
+    SetEditorReadOnly(*form_.Memo1, true);
   }
   ~BusyWindow() {
-    form_.Memo1->setReadOnly(false);
-    QApplication::restoreOverrideCursor();
+    SetEditorReadOnly(*form_.Memo1, false);
+    RestoreCursor();
     form_.SetBusy(false);
   }
   BusyWindow(const BusyWindow&) = delete;

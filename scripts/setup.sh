@@ -283,8 +283,11 @@ run_web_tests() {
 # libbrotli-dev and libsodium-dev as the page has them (see fetch_brotli_source,
 # fetch_sodium_source).
 windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64 zip libbrotli-dev libsodium-dev cmake ninja-build dpkg-dev)
+# The window under Wine is tested and shown in a virtual display, as the
+# Linux window is.
+windows_window_packages=(xvfb openbox xdotool x11-utils xclip imagemagick)
 
-ensure_windows_packages() { ensure_packages "${windows_packages[@]}"; }
+ensure_windows_packages() { ensure_packages "${windows_packages[@]}" "${windows_window_packages[@]}"; }
 
 # build_windows: the three tools for 64-bit Windows, cross-built in
 # build-windows/ with Brotli from Debian's source as the page has it, then
@@ -314,12 +317,13 @@ EOF
   cmake -S "$root" -B "$root/build-windows/tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBROTLI_SOURCE_DIR="$root/build-windows/brotli" \
     -DSODIUM_SOURCE_DIR="$root/build-windows/libsodium" >/dev/null || return 1
-  cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com ||
+  cmake --build "$root/build-windows/tools" --parallel "$(nproc)" --target texto_exe uuencode_com uudecode_com vextrel ||
     return 1
   mkdir -p "$root/out/windows" || return 1
-  for tool in texto.exe uuencode.com uudecode.com; do
+  for tool in texto.exe uuencode.com uudecode.com vextrel.exe; do
     cp "$root/build-windows/tools/bin/$tool" "$root/out/windows/$tool" || return 1
   done
+  cp "$root/build-windows/tools/app/vextrel.ico" "$root/out/windows/vextrel.ico" || return 1
 }
 
 # run_windows_tests LINUX_BIN: the Windows tools in out/windows under Wine,

@@ -1,13 +1,15 @@
 #include "text/LineBreaks.h"
 
+#ifndef _WIN32
 #include <langinfo.h>
+#include <strings.h>
+#endif
 
 #include <bit>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,7 @@ LeadByteSet& StoredLeadBytes() {
   return set;
 }
 
+#ifndef _WIN32
 bool IsUtf8Codeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
@@ -42,6 +45,7 @@ bool StartsTwoByteCharacter(unsigned char lead) {
   }
   return false;
 }
+#endif
 
 // Bit i set where byte i of the 64 at `p` is CR, and where it is LF.
 struct BreakMasks {
@@ -182,6 +186,11 @@ void SetCurrentLeadBytes(const LeadByteSet& leadBytes) { StoredLeadBytes() = lea
 
 LeadByteSet LeadBytesOfCurrentLocale() {
   LeadByteSet set;
+#ifdef _WIN32
+  // The Windows program reads and writes its files in UTF-8 whatever the
+  // system's code page: the editor's UTF-16 goes out as UTF-8.
+  return set;
+#else
   // UTF-8 sequences never hold CR or LF after their first byte, and a
   // single-byte locale has no lead bytes at all.
   if (MB_CUR_MAX == 1 || IsUtf8Codeset()) return set;
@@ -189,6 +198,7 @@ LeadByteSet LeadBytesOfCurrentLocale() {
     if (StartsTwoByteCharacter(static_cast<unsigned char>(b))) set.set(static_cast<std::size_t>(b));
   }
   return set;
+#endif
 }
 
 std::size_t CountLoneBreaks(const std::string& bytes, const LeadByteSet& leadBytes) {

@@ -1,0 +1,87 @@
+#include "platform/Application.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "platform/windows/SystemCalls.h"
+#include "platform/windows/WideText.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Tab, Shift+Tab, Enter and Space move and click as in a dialog; everything
+// else goes to its window.
+void Dispatch(MSG& message, TForm* mainForm) {
+  const auto form = static_cast<HWND>(mainForm ? mainForm->Handle() : nullptr);
+  if (form != nullptr && IsDialogMessageW(form, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+}  // namespace
+
+TApplication::TApplication(int& /*argc*/, char** /*argv*/) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  forms_.clear();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Run() {
+  if (terminated_) return;
+  if (mainForm_) {
+    mainForm_->SetWindowState(mainFormState_);
+    mainForm_->Show();
+  }
+  MSG message;
+  while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message, mainForm_);
+  terminated_ = true;
+  if (mainForm_) mainForm_->Hide();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  // Wakes the loop, which then sees the flag. A handler that waits in
+  // ProcessMessages goes on getting its messages until it returns.
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void TApplication::ProcessMessages() {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } inside(processDepth_);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // For the loop that owns it.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    Dispatch(message, mainForm_);
+  }
+}
+
+void SystemBeep(unsigned type) { ::MessageBeep(type); }
+
+void SystemMessageBox(void* owner, const std::string& caption, const std::string& text) {
+  // A box without an icon; Ctrl+C in it copies its caption, text and button.
+  MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_SETFOREGROUND);
+}
+
+std::vector<std::string> ProgramArguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}

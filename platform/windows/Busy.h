@@ -1,0 +1,12 @@
+#pragma once
+// What a window shows while a command runs: the busy cursor over the whole
+// program, and an editor that refuses edits while its text can still be
+// selected, scrolled and copied.
+
+#include "platform/Memo.h"
+
+// The busy cursor until RestoreCursor().
+void ShowBusyCursor();
+void RestoreCursor();
+
+inline void SetEditorReadOnly(TMemo& memo, bool readOnly) { memo.SetReadOnly(readOnly); }

@@ -1,0 +1,27 @@
+#pragma once
+// A push button (the system's BUTTON class). Space clicks it while it has
+// the focus, and so does Enter: it is the default button while focused.
+
+#include <functional>
+
+#include "platform/Form.h"
+
+class TButton : public TControl {
+public:
+  explicit TButton(TControl* parent = nullptr) : TControl(parent) {}
+
+  void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+  // What a click does; the form calls it when the button is pressed.
+  void Click() {
+    if (onClick_) onClick_();
+  }
+  // The signal the form code connects to (a name only, as the Qt build's).
+  void clicked() {}
+
+  void CreateHandle(void* parent, const TBounds& bounds, int id, void* font) override;
+
+private:
+  std::function<void()> onClick_;
+};
+
+using QPushButton = TButton;

@@ -1,0 +1,205 @@
+// The runner on Windows: the tool is started with CreateProcessW, no shell,
+// no console window, its standard error read through a pipe; the wait
+// handles the window's messages at least every kWaitSlice.
+
+#include <windows.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "runner/ChildProcess.h"
+#include "runner/CommandLine.h"
+#include "runner/ProgramSearch.h"
+#include "runner/Runner.h"
+#include "runner/TailBuffer.h"
+#include "runner/WindowsNames.h"
+
+namespace runner {
+namespace {
+
+class OwnedHandle {
+public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { Close(); }
+  HANDLE Get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void Close() {
+    if (handle_ != nullptr) CloseHandle(std::exchange(handle_, nullptr));
+  }
+
+private:
+  HANDLE handle_ = nullptr;
+};
+
+// A started tool: its process, the job that ends it with this program, and
+// the read end of its standard error.
+struct Tool {
+  OwnedHandle process;
+  OwnedHandle job;
+  OwnedHandle errorPipe;
+  TailBuffer errorTail{ChildProcess::kErrorTailBytes};
+};
+
+// A job that ends every process in it once its last handle closes: the
+// tool's, however this program ends, as Linux's parent-death signal does.
+OwnedHandle KillOnCloseJob() {
+  OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    return OwnedHandle();
+  return job;
+}
+
+// Starts `commandLine` as it stands (the tools read their arguments from it
+// as the system splits it), the program taken from the path found for its
+// first token, so the system's own search (the current folder first) plays
+// no part. Its standard input and output are NUL, its standard error our
+// pipe; it inherits no other handle.
+std::optional<Tool> Start(const std::string& commandLine) {
+  const SplitLine split = SplitCommandLine(commandLine);
+  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
+  if (!path) return std::nullopt;
+  const std::wstring program = WideName(*path);
+  std::wstring line = WideName(commandLine);
+  if (program.empty() || line.empty()) return std::nullopt;
+
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 64 * 1024)) return std::nullopt;
+  Tool tool;
+  tool.errorPipe = OwnedHandle(readEnd);
+  OwnedHandle errorEnd(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, OPEN_EXISTING, 0, nullptr));
+  tool.job = KillOnCloseJob();
+  if (!nul || !tool.job) return std::nullopt;
+
+  HANDLE inherited[] = {nul.Get(), errorEnd.Get()};
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> listBuffer(listSize);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) return std::nullopt;
+  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                sizeof inherited, nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nul.Get();
+  startup.StartupInfo.hStdOutput = nul.Get();
+  startup.StartupInfo.hStdError = errorEnd.Get();
+  startup.lpAttributeList = list;
+  PROCESS_INFORMATION started{};
+  // Suspended until it is in its job, so nothing it starts escapes the job.
+  const BOOL ok = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                           CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                                           nullptr, nullptr, &startup.StartupInfo, &started);
+  DeleteProcThreadAttributeList(list);
+  if (!ok) return std::nullopt;
+  tool.process = OwnedHandle(started.hProcess);
+  const OwnedHandle thread(started.hThread);
+  // A tool that could not be tied to this program's life is not run: it
+  // could outlive the window.
+  if (!AssignProcessToJobObject(tool.job.Get(), tool.process.Get())) {
+    TerminateProcess(tool.process.Get(), 1);
+    WaitForSingleObject(tool.process.Get(), INFINITE);
+    return std::nullopt;
+  }
+  ResumeThread(thread.Get());
+  return tool;
+}
+
+// Reads what the tool has written to its standard error so far, without
+// waiting for more.
+void DrainErrorPipe(Tool& tool) {
+  char buffer[4096];
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(tool.errorPipe.Get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+    DWORD got = 0;
+    if (!ReadFile(tool.errorPipe.Get(), buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                  nullptr) ||
+        got == 0)
+      return;
+    tool.errorTail.Append(buffer, got);
+  }
+}
+
+// The jobs of the tools that calls are waiting for now, so that a stop can
+// reach them.
+std::vector<HANDLE>& WaitedFor() {
+  static std::vector<HANDLE> jobs;
+  return jobs;
+}
+
+class WaitingFor {
+public:
+  explicit WaitingFor(HANDLE job) : job_(job) { WaitedFor().push_back(job_); }
+  ~WaitingFor() { std::erase(WaitedFor(), job_); }
+  WaitingFor(const WaitingFor&) = delete;
+  WaitingFor& operator=(const WaitingFor&) = delete;
+
+private:
+  HANDLE job_;
+};
+
+}  // namespace
+
+void StopRunningTools(int /*signal*/) {
+  for (HANDLE job : WaitedFor()) TerminateJobObject(job, 1);
+}
+
+bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host, RunResult* result) {
+  if (result != nullptr) *result = RunResult{};
+  std::optional<Tool> tool = Start(commandLine);
+  if (!tool) {
+    host.Beep();
+    host.ShowMessage(kCannotStartMessage + commandLine);
+    return false;
+  }
+
+  const WaitingFor waiting(tool->job.Get());
+  const HANDLE process = tool->process.Get();
+  bool ended = false;
+  try {
+    while (!ended) {
+      // Wakes for the tool's end, for a message, or after a slice at most.
+      MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(kWaitSlice.count()), QS_ALLINPUT);
+      DrainErrorPipe(*tool);
+      ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+      // Once it has ended, all it wrote is in the pipe.
+      if (ended) DrainErrorPipe(*tool);
+      host.ProcessMessages();
+    }
+  } catch (...) {
+    while (WaitForSingleObject(process, kWaitSlice.count()) == WAIT_TIMEOUT) DrainErrorPipe(*tool);
+    throw;
+  }
+
+  if (result != nullptr) {
+    DWORD exitCode = 0;
+    result->started = true;
+    result->exitStatus = GetExitCodeProcess(process, &exitCode) ? static_cast<int>(exitCode) : -1;
+    result->termSignal = 0;
+    result->errorTail = tool->errorTail.Text();
+  }
+  return true;
+}
+
+}  // namespace runner
