@@ -7,11 +7,14 @@
 #include "platform/Button.h"
 #include "platform/Classes.h"
 #include "platform/Form.h"
+#include "platform/Label.h"
 #include "platform/Memo.h"
 #include "runner/RunResult.h"
 
+// The menu entries' actions and the menu's place are the Qt build's; on
+// Windows the shortcut and the editor's menu call the handlers themselves.
 class QAction;
-class QLabel;
+class QPoint;
 
 class TForm1 : public TForm {
   Q_OBJECT

@@ -61,13 +61,8 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
       std::string toldInTheFailure;
       return form.RunProgramAndWaitForRelease(commandLine, ran, &toldInTheFailure, inheritedFd);
     };
-    result = conversion(*form.Memo1->Lines, run, Sealing{&form.Passphrase, [&form] {
-                          // The dialog waits for the user, not for a tool.
-                          QApplication::setOverrideCursor(Qt::ArrowCursor);
-                          const bool given = form.AskRevealPassphrase();
-                          QApplication::restoreOverrideCursor();
-                          return given;
-                        }});
+    result = conversion(*form.Memo1->Lines, run,
+                        Sealing{&form.Passphrase, [&form] { return form.AskRevealPassphrase(); }});
   }
   // A passphrase asked for, or forgotten as wrong, shows at once.
   form.UpdateSealMark();

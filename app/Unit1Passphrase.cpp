@@ -3,6 +3,7 @@
 // the seal mark beside the buttons, forgotten on request.
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -81,7 +82,12 @@ void TForm1::ForgetPassphraseClick(TObject* /*Sender*/) {
 }
 
 bool TForm1::AskRevealPassphrase() {
-  return AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
+  // Asked in the middle of a command: the dialog waits for the user, not
+  // for a tool.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool given = AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
+  QApplication::restoreOverrideCursor();
+  return given;
 }
 
 void TForm1::UpdateSealMark() { SealMark->setVisible(!Passphrase.Empty()); }

@@ -39,7 +39,8 @@ inline constexpr const char* kCannotStartMessage = "Could not start the RunTime 
 //
 // `inheritedFd`, when 3 or above, is a descriptor of ours that this tool
 // alone inherits under the same number, which its command line names (see
-// ChildProcess::Start and SecretPipe.h). Without it the tool inherits none.
+// ChildProcess::Start and SecretPipe.h); on Windows a handle's value, which
+// the child inherits under the same value. Without it the tool inherits none.
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
                                  RunResult* result = nullptr, int inheritedFd = -1);
 

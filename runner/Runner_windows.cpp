@@ -68,8 +68,9 @@ OwnedHandle KillOnCloseJob() {
 // as the system splits it), the program taken from the path found for its
 // first token, so the system's own search (the current folder first) plays
 // no part. Its standard input and output are NUL, its standard error our
-// pipe; it inherits no other handle.
-std::optional<Tool> Start(const std::string& commandLine) {
+// pipe; it inherits no other handle but `secret`, when given (see
+// SecretPipe.h), which is inheritable only while this child starts.
+std::optional<Tool> Start(const std::string& commandLine, HANDLE secret) {
   const SplitLine split = SplitCommandLine(commandLine);
   const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
   if (!path) return std::nullopt;
@@ -90,14 +91,24 @@ std::optional<Tool> Start(const std::string& commandLine) {
   tool.job = KillOnCloseJob();
   if (!nul || !tool.job) return std::nullopt;
 
-  HANDLE inherited[] = {nul.Get(), errorEnd.Get()};
+  std::vector<HANDLE> inherited{nul.Get(), errorEnd.Get()};
+  if (secret != nullptr) {
+    if (!SetHandleInformation(secret, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return std::nullopt;
+    inherited.push_back(secret);
+  }
+  struct NotInheritable {
+    HANDLE handle;
+    ~NotInheritable() {
+      if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+  } afterStart{secret};
   SIZE_T listSize = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
   std::vector<unsigned char> listBuffer(listSize);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
   if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) return std::nullopt;
-  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                sizeof inherited, nullptr, nullptr);
+  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                                inherited.size() * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -165,9 +176,10 @@ void StopRunningTools(int /*signal*/) {
   for (HANDLE job : WaitedFor()) TerminateJobObject(job, 1);
 }
 
-bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host, RunResult* result) {
+bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host, RunResult* result,
+                                 int inheritedFd) {
   if (result != nullptr) *result = RunResult{};
-  std::optional<Tool> tool = Start(commandLine);
+  std::optional<Tool> tool = Start(commandLine, inheritedFd == -1 ? nullptr : LongToHandle(inheritedFd));
   if (!tool) {
     host.Beep();
     host.ShowMessage(kCannotStartMessage + commandLine);

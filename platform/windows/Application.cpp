@@ -11,9 +11,10 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// Tab, Shift+Tab, Enter and Space move and click as in a dialog; everything
-// else goes to its window.
+// The form's shortcuts first; then Tab, Shift+Tab, Enter and Space move and
+// click as in a dialog; everything else goes to its window.
 void Dispatch(MSG& message, TForm* mainForm) {
+  if (mainForm != nullptr && mainForm->TranslateShortcut(&message)) return;
   const auto form = static_cast<HWND>(mainForm ? mainForm->Handle() : nullptr);
   if (form != nullptr && IsDialogMessageW(form, &message)) return;
   TranslateMessage(&message);

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Busy.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr wchar_t kFormClass[] = L"VextrelForm";
 // Control ids start past IDOK and IDCANCEL, which the dialog keys send.
 constexpr int kFirstControlId = 100;
+// The commands the shortcuts send, far past the controls' ids.
+constexpr int kFirstShortcutId = 0x7000;
 
 int busyCursorDepth = 0;
 
@@ -132,6 +135,33 @@ TForm::~TForm() {
     DestroyWindow(window);
   }
   if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(static_cast<HACCEL>(accelerators_));
+}
+
+void TForm::AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler) {
+  shortcuts_.push_back(Shortcut{key, modifiers, std::move(handler)});
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(static_cast<HACCEL>(std::exchange(accelerators_, nullptr)));
+}
+
+bool TForm::TranslateShortcut(void* message) {
+  const auto window = static_cast<HWND>(handle_);
+  auto* msg = static_cast<MSG*>(message);
+  if (window == nullptr || shortcuts_.empty() || (msg->hwnd != window && !IsChild(window, msg->hwnd)))
+    return false;
+  if (accelerators_ == nullptr) {
+    std::vector<ACCEL> keys;
+    for (std::size_t i = 0; i < shortcuts_.size(); ++i) {
+      const Shortcut& shortcut = shortcuts_[i];
+      BYTE flags = FVIRTKEY;
+      if (shortcut.modifiers & smCtrl) flags |= FCONTROL;
+      if (shortcut.modifiers & smShift) flags |= FSHIFT;
+      if (shortcut.modifiers & smAlt) flags |= FALT;
+      keys.push_back(ACCEL{flags, static_cast<WORD>(shortcut.key), static_cast<WORD>(kFirstShortcutId + i)});
+    }
+    accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+    if (accelerators_ == nullptr) return false;
+  }
+  return TranslateAcceleratorW(window, static_cast<HACCEL>(accelerators_), msg) != 0;
 }
 
 void TForm::CreateHandle(void* /*parent*/, const TBounds& bounds, int /*id*/, void* /*font*/) {
@@ -273,6 +303,16 @@ std::intptr_t TForm::HandleMessage(unsigned message, std::uintptr_t wParam, std:
   const auto window = static_cast<HWND>(handle_);
   switch (message) {
   case WM_COMMAND: {
+    // A shortcut: no control, the command its place in shortcuts_.
+    if (lParam == 0 && HIWORD(wParam) == 1) {
+      const std::size_t index = LOWORD(wParam) - static_cast<std::size_t>(kFirstShortcutId);
+      if (LOWORD(wParam) >= kFirstShortcutId && index < shortcuts_.size()) {
+        // A copy: the handler may add shortcuts.
+        const std::function<void()> handler = shortcuts_[index].handler;
+        if (handler) handler();
+      }
+      return 0;
+    }
     const auto control = reinterpret_cast<HWND>(lParam);
     auto* button = dynamic_cast<TButton*>(ControlOf(control));
     if (button == nullptr) break;

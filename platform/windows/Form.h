@@ -19,6 +19,9 @@
 
 enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
+// The keys held with a shortcut's key (TForm::AddShortcut).
+enum TShortcutModifier : unsigned { smCtrl = 1, smShift = 2, smAlt = 4 };
+
 // How a window first shows: in its normal state, minimised or maximised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -119,6 +122,14 @@ public:
     control->SetOnClick(std::function<void()>(std::move(handler)));
   }
 
+  // A key that calls `handler` wherever the focus is in the form: `key` is
+  // a virtual-key code ('P'), `modifiers` the TShortcutModifier bits held
+  // with it. Add them before the form shows.
+  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler);
+  // Whether `message` (a MSG* taken from the queue) was a shortcut of the
+  // form; it has been handled then. The message loop asks first.
+  bool TranslateShortcut(void* message);
+
   // The form's window procedure, for the window class.
   std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -149,4 +160,10 @@ private:
   void* font_ = nullptr;       // HFONT
   void* toolTips_ = nullptr;   // the tooltip window
   void* lastFocus_ = nullptr;  // the control that had the focus when the form was left
+  struct Shortcut {
+    unsigned key, modifiers;
+    std::function<void()> handler;
+  };
+  std::vector<Shortcut> shortcuts_;
+  void* accelerators_ = nullptr;  // HACCEL, made from shortcuts_ when first needed
 };

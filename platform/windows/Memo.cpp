@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "platform/windows/WideText.h"
 #include "text/Exceptions.h"
@@ -13,9 +14,14 @@ HWND EditorWindow(const TMemo& memo) { return static_cast<HWND>(memo.Handle()); 
 // The editor as the keyboard user expects it in a window of controls: Tab
 // moves the focus on rather than typing a tab, Ctrl+A selects the whole
 // text, and Escape does not close the window.
+// The context menu is the program's own (see TMemo::ShowMenu), so that it
+// can hold entries of the window's.
 LRESULT CALLBACK EditorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                 DWORD_PTR /*data*/) {
+                                 DWORD_PTR data) {
   switch (message) {
+  case WM_CONTEXTMENU:
+    reinterpret_cast<TMemo*>(data)->ShowMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    return 0;
   case WM_GETDLGCODE: {
     const auto* keys = reinterpret_cast<const MSG*>(lParam);
     const bool keyDown = keys != nullptr && keys->message == WM_KEYDOWN;
@@ -115,11 +121,90 @@ void TMemo::CreateHandle(void* parent, const TBounds& bounds, int id, void* font
   // The editor takes what the line view allows (kMemoCapacity), not the
   // system's default of 30,000 characters.
   SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
-  SetWindowSubclass(window, EditorProcedure, 1, 0);
+  SetWindowSubclass(window, EditorProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
   if (readOnly_) SendMessageW(window, EM_SETREADONLY, TRUE, 0);
 }
 
 void TMemo::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
   if (handle_ != nullptr) SendMessageW(static_cast<HWND>(handle_), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+namespace {
+
+// The editor's own entries, as the system's menu for an editor has them.
+enum EditorCommand : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kFirstEntry = 100 };
+
+}  // namespace
+
+void TMemo::ShowMenu(int screenX, int screenY) {
+  const HWND window = static_cast<HWND>(handle_);
+  if (window == nullptr) return;
+  SetFocus(window);
+  DWORD start = 0, end = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+  const bool editable = !readOnly_;
+  const auto length = static_cast<DWORD>(GetWindowTextLengthW(window));
+  const HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  const auto add = [menu](UINT id, const std::wstring& caption, bool enabled) {
+    AppendMenuW(menu, static_cast<UINT>(MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED)), id, caption.c_str());
+  };
+  add(kUndo, L"&Undo", editable && SendMessageW(window, EM_CANUNDO, 0, 0) != 0);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kCut, L"Cu&t", editable && selected);
+  add(kCopy, L"&Copy", selected);
+  add(kPaste, L"&Paste", editable && IsClipboardFormatAvailable(CF_UNICODETEXT));
+  add(kDelete, L"&Delete", editable && selected);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kSelectAll, L"Select &All", length > 0 && (start != 0 || end != length));
+  if (!menuEntries_.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
+    const TMenuEntry& entry = menuEntries_[i];
+    add(kFirstEntry + static_cast<UINT>(i), Wide(entry.caption), !entry.enabled || entry.enabled());
+  }
+
+  // From the keyboard: at the caret, or at the editor's corner.
+  if (screenX == -1 && screenY == -1) {
+    const LRESULT at = SendMessageW(window, EM_POSFROMCHAR, end, 0);
+    POINT point{0, 0};
+    if (at != -1) point = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(window, &point);
+    screenX = point.x;
+    screenY = point.y;
+  }
+  const auto chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screenX, screenY, 0, window, nullptr));
+  DestroyMenu(menu);
+  switch (chosen) {
+  case 0:
+    return;
+  case kUndo:
+    SendMessageW(window, WM_UNDO, 0, 0);
+    return;
+  case kCut:
+    SendMessageW(window, WM_CUT, 0, 0);
+    return;
+  case kCopy:
+    SendMessageW(window, WM_COPY, 0, 0);
+    return;
+  case kPaste:
+    SendMessageW(window, WM_PASTE, 0, 0);
+    return;
+  case kDelete:
+    SendMessageW(window, WM_CLEAR, 0, 0);
+    return;
+  case kSelectAll:
+    SendMessageW(window, EM_SETSEL, 0, -1);
+    return;
+  default:
+    break;
+  }
+  const std::size_t index = chosen - kFirstEntry;
+  if (chosen >= kFirstEntry && index < menuEntries_.size()) {
+    // A copy: the handler may change the entries.
+    const std::function<void()> onClick = menuEntries_[index].onClick;
+    if (onClick) onClick();
+  }
 }

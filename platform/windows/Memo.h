@@ -4,7 +4,10 @@
 // commands the same text as bytes, UTF-8 with CR LF, as on every system.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Form.h"
 #include "text/Strings.h"
@@ -46,6 +49,16 @@ public:
   explicit TMemoStrings(TMemo& editor) : detail::MemoBufferHolder(editor), TStrings(buffer) {}
 };
 
+// An entry the editor's context menu shows after its own (Undo, Cut, Copy,
+// Paste, Delete, Select All). `caption` as the menu writes it: "&" before
+// the access key, a tab before the shortcut's name. `enabled`, when given,
+// is asked each time the menu opens.
+struct TMenuEntry {
+  std::string caption;
+  std::function<bool()> enabled;
+  std::function<void()> onClick;
+};
+
 class TMemo : public TControl {
 public:
   explicit TMemo(TControl* parent = nullptr);
@@ -58,10 +71,17 @@ public:
   void SetReadOnly(bool readOnly);
   bool ReadOnly() const { return readOnly_; }
 
+  // The context menu's own entries, after the editor's.
+  void SetMenuEntries(std::vector<TMenuEntry> entries) { menuEntries_ = std::move(entries); }
+  // Opens the context menu at `screenX`, `screenY`, or at the caret when
+  // both are -1 (the Menu key, Shift+F10), and does what is chosen.
+  void ShowMenu(int screenX, int screenY);
+
   void CreateHandle(void* parent, const TBounds& bounds, int id, void* font) override;
 
 private:
   std::unique_ptr<TMemoStrings> lines_;
   bool readOnly_ = false;
   void* label_ = nullptr;  // the hidden label that names the editor
+  std::vector<TMenuEntry> menuEntries_;
 };
