@@ -67,20 +67,6 @@ void TForm1::ShowEditorMenu(const QPoint& position) {
   menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 
-void TForm1::SetPassphraseClick(TObject* /*Sender*/) {
-  if (Busy()) return;
-  base::SecretBytes chosen;
-  if (!AskPassphrase(this, TPassphrasePurpose::ppSeal, WindowPassphraseRules(), chosen)) return;
-  Passphrase = std::move(chosen);
-  UpdateSealMark();
-}
-
-void TForm1::ForgetPassphraseClick(TObject* /*Sender*/) {
-  if (Busy()) return;
-  Passphrase.Clear();
-  UpdateSealMark();
-}
-
 bool TForm1::AskRevealPassphrase() {
   // Asked in the middle of a command: the dialog waits for the user, not
   // for a tool.

@@ -33,20 +33,6 @@ void TForm1::CreatePassphraseControls() {
   });
 }
 
-void TForm1::SetPassphraseClick(TObject* /*Sender*/) {
-  if (Busy()) return;
-  base::SecretBytes chosen;
-  if (!AskPassphrase(this, TPassphrasePurpose::ppSeal, WindowPassphraseRules(), chosen)) return;
-  Passphrase = std::move(chosen);
-  UpdateSealMark();
-}
-
-void TForm1::ForgetPassphraseClick(TObject* /*Sender*/) {
-  if (Busy()) return;
-  Passphrase.Clear();
-  UpdateSealMark();
-}
-
 bool TForm1::AskRevealPassphrase() {
   return AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
 }

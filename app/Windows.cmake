@@ -29,6 +29,7 @@ add_executable(vextrel WIN32
   Unit1Runner.cpp
   Unit1Commands.cpp
   Unit1Passphrase_windows.cpp
+  Unit1PassphraseChoice.cpp
   PassphraseRules.cpp PassphraseRules.h
   ApplicationRunHost.cpp ApplicationRunHost.h
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/Utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,42 +14,18 @@ constexpr char16_t kParagraphSeparator = u'\u2029';
 constexpr char16_t kLineSeparator = u'\u2028';
 constexpr char16_t kEscapeBase = 0xDC00;  // a stray byte b is held as U+DC00 + b
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Characters the editor gives a meaning of its own (block and frame breaks):
 // held as escaped bytes so that they come back as they went in.
 bool EditorReserves(char32_t c) {
   return c == kParagraphSeparator || c == kLineSeparator || c == 0xFDD0 || c == 0xFDD1;
 }
 
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the byte at p
-// does not start one. Overlong forms, surrogates and values past U+10FFFF are
-// not valid.
+// Length of the valid UTF-8 sequence at p (2 to 4; ASCII is the caller's),
+// or 0 when the byte at p does not start one or its character is one the
+// editor reserves.
 std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, char32_t& c) {
-  const unsigned char b0 = p[0];
-  const std::size_t left = static_cast<std::size_t>(end - p);
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left < 2 || !IsContinuation(p[1])) return 0;
-    c = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
-    if (b0 == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (b0 == 0xED && p[1] >= 0xA0) return 0; // surrogate
-    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    return EditorReserves(c) ? 0 : 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3]))
-      return 0;
-    if (b0 == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (b0 == 0xF4 && p[1] >= 0x90) return 0; // past U+10FFFF
-    c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-        (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
+  const std::size_t length = base::Utf8SequenceLength(p, end, c);
+  return length == 3 && EditorReserves(c) ? 0 : length;
 }
 
 // Plain ASCII without CR or LF is the bulk of most texts and stands for

@@ -1,44 +1,11 @@
 #include "platform/windows/WideText.h"
 
+#include "base/Utf8.h"
+
 namespace {
 
 constexpr wchar_t kEscapeBase = 0xDC00;  // a stray byte b is held as U+DC00 + b
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the byte at p
-// does not start one. Overlong forms, surrogates and values past U+10FFFF are
-// not valid.
-std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, char32_t& c) {
-  const unsigned char b0 = p[0];
-  const auto left = static_cast<std::size_t>(end - p);
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left < 2 || !IsContinuation(p[1])) return 0;
-    c = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return 0;
-    if (b0 == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-    if (b0 == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-    c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3])) return 0;
-    if (b0 == 0xF0 && p[1] < 0x90) return 0;   // overlong
-    if (b0 == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
-    c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-        (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
-}
 
 void PutUtf16(std::wstring& out, char32_t c) {
   if (c < 0x10000) {
@@ -91,7 +58,7 @@ std::wstring BytesToWideEditorText(std::string_view bytes) {
       continue;
     }
     char32_t c = 0;
-    const std::size_t length = SequenceLength(p, end, c);
+    const std::size_t length = base::Utf8SequenceLength(p, end, c);
     if (length == 0) {
       text += static_cast<wchar_t>(kEscapeBase + *p++);
       continue;
@@ -132,7 +99,7 @@ std::wstring Wide(std::string_view utf8) {
   const auto* const end = p + utf8.size();
   while (p != end) {
     char32_t c = 0;
-    const std::size_t length = SequenceLength(p, end, c);
+    const std::size_t length = base::Utf8SequenceLength(p, end, c);
     PutUtf16(text, length == 0 ? kReplacement : c);
     p += length == 0 ? 1 : length;
   }
