@@ -187,7 +187,9 @@ TEST(TextoSealed, EveryChangeButAMailsIsRefused) {
     ASSERT_NE(c.changed, text);
     const Refusal refusal = RefusalOf(c.changed, &Key());
     ASSERT_TRUE(refusal.kind) << "revealed without complaint";
-    if (!c.early) EXPECT_NE(*refusal.kind, Kind::NotDisguised) << refusal.message;
+    if (!c.early) {
+      EXPECT_NE(*refusal.kind, Kind::NotDisguised) << refusal.message;
+    }
     EXPECT_FALSE(ShowsAnyOfTheSecret(refusal.message)) << refusal.message;
   }
   // Mail's doing: read through.
