@@ -169,6 +169,26 @@ void PeakMemoryOnZeros(benchmark::State& state) {
   fs::remove_all(folder);
 }
 
+// Writes `size` bytes of the corpus's books to `out`, in order of name and
+// over again as often as needed.
+void WriteProse(std::ostream& out, std::size_t size) {
+  std::vector<fs::path> books;
+  for (const auto& entry : fs::directory_iterator(VEXTREL_CORPUS_DIR))
+    if (entry.path().extension() == ".txt") books.push_back(entry.path());
+  std::sort(books.begin(), books.end());
+  std::size_t written = 0;
+  while (!books.empty() && written < size) {
+    for (const fs::path& book : books) {
+      std::ifstream in(book, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      text.resize(std::min(text.size(), size - written));
+      out << text;
+      written += text.size();
+      if (written == size) break;
+    }
+  }
+}
+
 // Ordinary prose revealed: the books run together to the given megabytes,
 // from a file (second argument 0) or from standard input (1). None of it
 // is disguised; the reader searches it all for a text of each format.
@@ -179,22 +199,8 @@ void PeakMemoryOnProse(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-prose-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   {
-    std::vector<fs::path> books;
-    for (const auto& entry : fs::directory_iterator(VEXTREL_CORPUS_DIR))
-      if (entry.path().extension() == ".txt") books.push_back(entry.path());
-    std::sort(books.begin(), books.end());
     std::ofstream out(folder / "prose.txt", std::ios::binary);
-    std::size_t written = 0;
-    while (!books.empty() && written < size) {
-      for (const fs::path& book : books) {
-        std::ifstream in(book, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        text.resize(std::min(text.size(), size - written));
-        out << text;
-        written += text.size();
-        if (written == size) break;
-      }
-    }
+    WriteProse(out, size);
   }
   for (auto _ : state) {
     const Child child = piped ? RunIn(folder, {TEXTO_TOOL, "-u"}, (folder / "prose.txt").string())
@@ -217,22 +223,8 @@ void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
   const std::string passphrase = "a lamp in the orchard at dusk";
   std::ofstream(folder / "pass.txt") << passphrase << "\n";
   {
-    std::vector<fs::path> books;
-    for (const auto& entry : fs::directory_iterator(VEXTREL_CORPUS_DIR))
-      if (entry.path().extension() == ".txt") books.push_back(entry.path());
-    std::sort(books.begin(), books.end());
     std::ofstream out(folder / "text.txt", std::ios::binary);
-    std::size_t written = 0;
-    while (!books.empty() && written < size) {
-      for (const fs::path& book : books) {
-        std::ifstream in(book, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        text.resize(std::min(text.size(), size - written));
-        out << text;
-        written += text.size();
-        if (written == size) break;
-      }
-    }
+    WriteProse(out, size);
     const texto::Passphrase key(passphrase);
     texto::format3::Writer writer(texto::NovelModel::Novels(), texto::Punctuation::kDialogue, &key,
                                   {texto::seal::kMostPasses, texto::seal::kMostMemoryLog2KiB});
