@@ -178,7 +178,10 @@ TEST(TextoSealed, EveryChangeButAMailsIsRefused) {
       {"its last sentence gone", text.substr(0, text.rfind(sentences.back()))},
       {"the first two paragraphs swapped", reordered, true},
       {"two paragraphs in the middle swapped", middleMoved},
-      {"words appended to its last line", text.substr(0, text.size() - 1) + " " + sentences[3] + "\n"},
+      // A sentence of the text's own may open with a quote mark and a blank
+      // line, which would put its words after the text rather than on its
+      // last line: these words stand on that line whatever the text is.
+      {"words appended to its last line", text.substr(0, text.size() - 1) + " And so it ended.\n"},
       {"another sealed text's end in place of its own",
        text.substr(0, text.rfind(sentences.back())) + second.substr(second.rfind(texto_test::SentencesOf(second).back()))},
   };
