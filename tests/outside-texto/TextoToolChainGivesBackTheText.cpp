@@ -311,7 +311,7 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
 // time, and only the passphrase turns it back. Without it, or with a wrong
 // one, nothing of the data is written or said, and the old output stays.
 TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
-  const std::string secret = "Meet me at the old mill at nine.\r\n" + texto_test::RandomBytes(3000, 38);
+  const std::string secret = "Meet me at the old mill at 9:40.\r\n" + texto_test::RandomBytes(3000, 38);
   const std::string passphrase = "a lamp in the orchard at dusk";
   WriteFile(work / "pass.txt", passphrase + "\r\n");
   WriteFile(work / "wrong.txt", "a lamp in the orchard at dawn\n");
@@ -373,8 +373,10 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
     for (const auto& entry : fs::directory_iterator(work)) {
       const std::string name = entry.path().filename();
       if (name == "Z.txt" || name == "Z.UUE") continue;  // the input, and the data as given
+      // The sealed texts are prose that may say "old mill" by chance; the
+      // time of day is no word of theirs.
       const std::string held = ReadFile(entry.path());
-      EXPECT_EQ(held.find("old mill"), std::string::npos) << name;
+      EXPECT_EQ(held.find("mill at 9:40"), std::string::npos) << name;
       EXPECT_EQ(held.find(secret.substr(40, 12)), std::string::npos) << name;
     }
   }
