@@ -40,5 +40,3 @@ target_include_directories(vextrel BEFORE PRIVATE ${VEXTREL_PLATFORM_INCLUDE} ${
 target_link_libraries(vextrel PRIVATE vextrel_platform vextrel_conversion vextrel_text vextrel_runner
   vextrel_passphrase_rule)
 vextrel_target_defaults(vextrel)
-# No symbol table: the program ships as it is built, and it halves its size.
-target_link_options(vextrel PRIVATE -s)
