@@ -24,7 +24,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/vextrel.ico;${CMAKE_CURRENT_SOURCE_DIR}/vextrel.manifest")
 
 add_executable(vextrel WIN32
-  main_windows.cpp LaunchOptions.cpp LaunchOptions.h
+  main_windows.cpp LaunchOptions.cpp LaunchOptions.h FirstWindowState.h
   Unit1.cpp Unit1.h ${CMAKE_CURRENT_BINARY_DIR}/ui_Unit1.h
   Unit1Runner.cpp
   Unit1Commands.cpp

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FirstWindowState.h"
 #include "app/LaunchOptions.h"
 #include "app/StopSignals.h"
 #include "app/Unit1.h"
@@ -21,19 +22,6 @@ constexpr std::chrono::milliseconds kToolGrace{3000};
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-}
-
-// How the launch asks the first window to open.
-TWindowState FirstWindowState(LaunchWindowState state) {
-  switch (state) {
-  case LaunchWindowState::Maximized:
-    return TWindowState::wsMaximized;
-  case LaunchWindowState::Minimized:
-    return TWindowState::wsMinimized;
-  case LaunchWindowState::Normal:
-    break;
-  }
-  return TWindowState::wsNormal;
 }
 
 int RefuseCommandLine(const LaunchRequest& launch) {

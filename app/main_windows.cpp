@@ -6,28 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/FirstWindowState.h"
 #include "app/LaunchOptions.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/windows/SystemCalls.h"
 #include "text/LineBreaks.h"
-
-namespace {
-
-TWindowState FirstWindowState(LaunchWindowState state) {
-  switch (state) {
-  case LaunchWindowState::Maximized:
-    return TWindowState::wsMaximized;
-  case LaunchWindowState::Minimized:
-    return TWindowState::wsMinimized;
-  case LaunchWindowState::Normal:
-    break;
-  }
-  return TWindowState::wsNormal;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = ProgramArguments();
