@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "app/PassphraseControls.h"
 #include "app/PassphraseRules.h"
 #include "app/Unit1.h"
 #include "platform/PassphraseDialog.h"
@@ -18,32 +19,28 @@ namespace {
 // the editor's own or of the desktop's usual ones is taken.
 const QKeySequence kSetPassphraseKey(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
-// Where the mark stands: right of the buttons, on their row, stretching with
-// the window's width so that it never widens the area the window scrolls to.
-const QRect kSealMarkBounds(232, 0, 193, 25);
-
 }  // namespace
 
 void TForm1::CreatePassphraseControls() {
-  SetPassphraseAction = new QAction(QStringLiteral("Set Passphrase\u2026"), this);
+  using namespace passphrase_controls;
+  SetPassphraseAction = new QAction(QString::fromUtf8(kSetCaption), this);
   SetPassphraseAction->setShortcut(kSetPassphraseKey);
   SetPassphraseAction->setShortcutContext(Qt::WindowShortcut);
   SetPassphraseAction->setToolTip(QStringLiteral("Sets a passphrase that Vextrel seals the text with"));
   addAction(SetPassphraseAction);
   connect(SetPassphraseAction, &QAction::triggered, this, [this] { SetPassphraseClick(SetPassphraseAction); });
 
-  ForgetPassphraseAction = new QAction(QStringLiteral("Forget Passphrase"), this);
+  ForgetPassphraseAction = new QAction(QString::fromUtf8(kForgetCaption), this);
   ForgetPassphraseAction->setToolTip(QStringLiteral("Forgets the passphrase: Vextrel no longer seals"));
   connect(ForgetPassphraseAction, &QAction::triggered, this,
           [this] { ForgetPassphraseClick(ForgetPassphraseAction); });
 
-  SealMark = new QLabel(QStringLiteral("Passphrase set: Vextrel seals"), this);
-  SealMark->setObjectName(QStringLiteral("SealMark"));
-  SealMark->setGeometry(kSealMarkBounds);
-  SealMark->setProperty("Anchors", QStringLiteral("akLeft,akTop,akRight"));
+  SealMark = new QLabel(QString::fromUtf8(kSealMarkCaption), this);
+  SealMark->setObjectName(QString::fromUtf8(kSealMarkName));
+  SealMark->setGeometry(kSealMarkLeft, kSealMarkTop, kSealMarkWidth, kSealMarkHeight);
+  SealMark->setProperty("Anchors", QString::fromUtf8(kSealMarkAnchors));
   SealMark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  SealMark->setToolTip(QStringLiteral("Vextrel seals the text with the passphrase you set. "
-                                      "Forget Passphrase, in the text's menu, ends it."));
+  SealMark->setToolTip(QString::fromUtf8(kSealMarkToolTip));
   SealMark->setAccessibleDescription(SealMark->toolTip());
   SealMark->hide();
 

@@ -30,7 +30,7 @@ add_executable(vextrel WIN32
   Unit1Commands.cpp
   Unit1Passphrase_windows.cpp
   Unit1PassphraseChoice.cpp
-  PassphraseRules.cpp PassphraseRules.h
+  PassphraseRules.cpp PassphraseRules.h PassphraseControls.h
   ApplicationRunHost.cpp ApplicationRunHost.h
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.ico

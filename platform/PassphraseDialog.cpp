@@ -10,13 +10,9 @@
 #include <QVBoxLayout>
 
 #include "platform/Application.h"
+#include "platform/PassphraseWords.h"
 
 namespace {
-
-// Characters, not bytes: at most three bytes each in UTF-8 (four for a pair
-// of surrogates, two characters), so a passphrase always fits the pipe that
-// hands it to the tool.
-constexpr int kMaxCharacters = 1024;
 
 // The field's text as UTF-8, in `use`; the copy made for it is wiped after.
 // The field's own buffers are the toolkit's, beyond our reach.
@@ -30,20 +26,12 @@ auto WithBytes(const QLineEdit& field, Use&& use) {
   return use(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// A rule's word as the dialog shows it: a sentence, capital first, full
-// stop last.
-QString Sentence(const std::string& said) {
-  QString text = QString::fromStdString(said).trimmed();
-  if (text.isEmpty()) return text;
-  text[0] = text[0].toUpper();
-  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-  return text;
-}
+QString Sentence(const std::string& said) { return QString::fromStdString(passphrase_words::Sentence(said)); }
 
 QLineEdit* MaskedField(QWidget* parent, const QString& accessibleName) {
   auto* field = new QLineEdit(parent);
   field->setEchoMode(QLineEdit::Password);
-  field->setMaxLength(kMaxCharacters);
+  field->setMaxLength(passphrase_words::kMaxCharacters);
   field->setAccessibleName(accessibleName);
   // No input method in between: it would keep what is typed.
   field->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -66,12 +54,9 @@ TPassphraseDialog::~TPassphraseDialog() { EmptyFields(); }
 
 void TPassphraseDialog::CreateControls(TPassphrasePurpose purpose) {
   const bool sealing = purpose == TPassphrasePurpose::ppSeal;
-  setWindowTitle(sealing ? QStringLiteral("Set Passphrase") : QStringLiteral("Passphrase"));
-  auto* intro = new QLabel(
-      sealing ? QStringLiteral("Vextrel seals the text with this passphrase, until you forget it or close "
-                               "the program. Without it nobody can turn the text back.")
-              : QStringLiteral("The text is sealed with a passphrase. Type it to turn the text back."),
-      this);
+  setWindowTitle(QString::fromUtf8(sealing ? passphrase_words::kSealTitle : passphrase_words::kRevealTitle));
+  auto* intro =
+      new QLabel(QString::fromUtf8(sealing ? passphrase_words::kSealIntro : passphrase_words::kRevealIntro), this);
   intro->setWordWrap(true);
 
   PassphraseEdit = MaskedField(this, QStringLiteral("Passphrase"));
@@ -125,7 +110,7 @@ void TPassphraseDialog::TryAccept() {
     return;
   }
   if (ConfirmEdit && ConfirmEdit->text() != PassphraseEdit->text()) {
-    SetNote(QStringLiteral("The two passphrases differ: type the same one twice."));
+    SetNote(QString::fromUtf8(passphrase_words::kTheTwoDiffer));
     ConfirmEdit->selectAll();
     ConfirmEdit->setFocus();
     return;

@@ -2,17 +2,13 @@
 
 #include <windows.h>
 
-#include <cwctype>
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/PassphraseWords.h"
 #include "platform/windows/WideText.h"
 
 namespace {
-
-// UTF-16 units, not bytes: at most three bytes each in UTF-8, so a
-// passphrase always fits the pipe that hands it to the tool.
-constexpr int kMaxCharacters = 1024;
 
 enum ControlId : WORD { kPassphraseId = 101, kAgainId, kShowId, kNoteId };
 constexpr WORD kNoId = 0xFFFF;
@@ -99,17 +95,6 @@ private:
   std::size_t length_ = 0;
 };
 
-// A rule's word as the dialog shows it: a sentence, capital first, full
-// stop last.
-std::wstring Sentence(const std::string& said) {
-  std::wstring text = Wide(said);
-  while (!text.empty() && std::iswspace(text.back())) text.pop_back();
-  if (text.empty()) return text;
-  text[0] = static_cast<wchar_t>(std::towupper(text[0]));
-  if (text.back() != L'.') text += L'.';
-  return text;
-}
-
 struct DialogState {
   TPassphrasePurpose purpose;
   const TPassphraseRules* rules;
@@ -134,7 +119,7 @@ void SetNote(HWND dialog, const std::wstring& text) {
 std::wstring Checked(const std::function<std::string(std::string_view)>& rule, const FieldText& field) {
   if (!rule) return {};
   const base::SecretBytes bytes = field.Bytes();
-  return Sentence(rule(bytes.View()));
+  return Wide(passphrase_words::Sentence(rule(bytes.View())));
 }
 
 // A field emptied: first overwritten in place, as far as the control keeps
@@ -176,7 +161,7 @@ void TryAccept(HWND dialog) {
   if (Sealing(state)) {
     const HWND again = GetDlgItem(dialog, kAgainId);
     if (!(FieldText(again) == typed)) {
-      SetNote(dialog, L"The two passphrases differ: type the same one twice.");
+      SetNote(dialog, Wide(passphrase_words::kTheTwoDiffer));
       SendMessageW(again, EM_SETSEL, 0, -1);
       SetFocus(again);
       return;
@@ -207,7 +192,7 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     const HWND passphrase = GetDlgItem(dialog, kPassphraseId);
     state.maskCharacter = SendMessageW(passphrase, EM_GETPASSWORDCHAR, 0, 0);
     for (const int id : {kPassphraseId, kAgainId})
-      if (const HWND field = GetDlgItem(dialog, id)) SendMessageW(field, EM_LIMITTEXT, kMaxCharacters, 0);
+      if (const HWND field = GetDlgItem(dialog, id)) SendMessageW(field, EM_LIMITTEXT, passphrase_words::kMaxCharacters, 0);
     ShowWindow(GetDlgItem(dialog, kNoteId), SW_HIDE);
     // Asked in the middle of a command: the dialog waits for the user.
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
@@ -253,11 +238,10 @@ DialogTemplate MakeTemplate(TPassphrasePurpose purpose) {
   const short noteTop = static_cast<short>(showTop + 14);
   const short buttonsTop = static_cast<short>(noteTop + 30);
   DialogTemplate dialog(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                        sealing ? L"Set Passphrase" : L"Passphrase", width, static_cast<short>(buttonsTop + 21));
+                        Wide(sealing ? passphrase_words::kSealTitle : passphrase_words::kRevealTitle).c_str(), width,
+                        static_cast<short>(buttonsTop + 21));
   dialog.Add(SS_LEFT | SS_NOPREFIX, 7, 7, 226, 28, kNoId, kStaticClass,
-             sealing ? L"Vextrel seals the text with this passphrase, until you forget it or close the "
-                       L"program. Without it nobody can turn the text back."
-                     : L"The text is sealed with a passphrase. Type it to turn the text back.");
+             Wide(sealing ? passphrase_words::kSealIntro : passphrase_words::kRevealIntro).c_str());
   dialog.Add(SS_LEFT, 7, static_cast<short>(fieldsTop + 2), 58, 8, kNoId, kStaticClass, L"&Passphrase:");
   dialog.Add(ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 68, fieldsTop, 165, 13, kPassphraseId,
              kEditClass, L"");
