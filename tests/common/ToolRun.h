@@ -40,6 +40,18 @@ inline std::string Slurp(const std::filesystem::path& path) {
   return content.str();
 }
 
+// In a forked child: moves to `cwd` and becomes `program` with `args`, or
+// ends with 126 (no such folder) or 127 (not started).
+[[noreturn]] inline void BecomeTool(std::string program, std::vector<std::string> args,
+                                    const std::filesystem::path& cwd) {
+  if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+  std::vector<char*> argv{program.data()};
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // Starts `tool` in `cwd` without waiting for it, its standard input, output
 // and error on the files named (opened for it in the child).
 inline pid_t Start(const std::string& tool, std::vector<std::string> args,
@@ -54,12 +66,7 @@ inline pid_t Start(const std::string& tool, std::vector<std::string> args,
     if (inFd < 0 || outFd < 0 || errFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0 ||
         ::dup2(errFd, 2) < 0)
       ::_exit(125);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{program.data()};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    BecomeTool(std::move(program), std::move(args), cwd);
   }
   return pid;
 }

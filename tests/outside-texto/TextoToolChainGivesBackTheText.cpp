@@ -410,14 +410,7 @@ OnTerminal RunOnTerminal(const fs::path& cwd, std::vector<std::string> args, con
   std::string program = tool_run::ToolPath("texto.exe");
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{program.data()};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  if (pid == 0) tool_run::BecomeTool(std::move(program), std::move(args), cwd);
   OnTerminal outcome;
   std::size_t answered = 0;
   for (;;) {
