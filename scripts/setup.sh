@@ -67,7 +67,7 @@ brotli_suites=(bookworm bookworm-updates bookworm-security)
 # The first version of Debian's Brotli whose decoder refuses the invalid
 # streams that make 1.0.9's write out of bounds (a security update). A page
 # built from an older source says so, and runs each command in a fresh
-# instance of its WebAssembly module (see "The page" in README.md).
+# instance of its WebAssembly module (see docs/page.md, "Brotli").
 brotli_floor=1.0.9-2+deb12u1
 deb_src_file=/etc/apt/sources.list.d/vextrel-deb-src.sources
 
