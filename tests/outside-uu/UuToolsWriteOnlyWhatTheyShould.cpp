@@ -211,7 +211,9 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       // shortens: refused everywhere, since texts travel between systems
       "CON", "con.txt", "nul .txt", "Aux.dat", "PRN", "Com1.log", "LPT9", "lpt0", "COM\xb2", "CONIN$",
       "conout$.txt", "a.", "a ", "a. .", "a:b", "C:x",
-      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x"};
+      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x",
+      // what Linux holds and Windows allows in no name
+      "a<b", "a>b", "a|b", "a*b", "a?b", "a\"b", "*.txt", "?"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -299,6 +301,14 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       // digits of a name
       {"COM\xc2\xb9", "holds a character that is not a letter, digit or mark of a script in use"},
       {"a:b", "holds a \":\", a drive or a stream on Windows"},
+      {"a<b", "holds a \"<\", which Windows allows in no name"},
+      {"a>b", "holds a \">\", which Windows allows in no name"},
+      {"a|b", "holds a \"|\", which Windows allows in no name"},
+      {"a*b", "holds a \"*\", which Windows allows in no name"},
+      {"a?b", "holds a \"?\", which Windows allows in no name"},
+      {"a\"b", "holds a '\"', which Windows allows in no name"},
+      // the first such character is the one named
+      {"a?b*c", "holds a \"?\", which Windows allows in no name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
