@@ -11,9 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/UniqueFd.h"
 #include "beginname.h"
-#include "outputfile.h"
 #include "toolargs.h"
 #include "toolio.h"
 #include "toolstreams.h"

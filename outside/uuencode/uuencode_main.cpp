@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/UniqueFd.h"
-#include "outputfile.h"
 #include "toolargs.h"
 #include "toolio.h"
 #include "toolstreams.h"
