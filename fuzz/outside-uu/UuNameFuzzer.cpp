@@ -1,5 +1,5 @@
 // Arbitrary bytes as the name on a begin line: whatever the name check
-// accepts is a plain name for the current folder, it judges a valid UTF-8
+// accepts is a plain name for the current folder on every system, it judges a valid UTF-8
 // name alike under both readings, and the name as a message shows it is
 // printable ASCII. The first byte picks the reading the rest is judged under.
 
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const char c : name) {
       const auto byte = static_cast<unsigned char>(c);
       if (c == '/' || byte < 0x20 || byte == 0x7f) std::abort();
+      // Texts travel: nothing Windows keeps out of a name gets through.
+      if (std::string_view("\\:<>|*?\"").find(c) != std::string_view::npos) std::abort();
     }
   }
   // Where the bytes are UTF-8, the locale makes no difference.

@@ -1,5 +1,7 @@
 #pragma once
-// The command line both uu tools share: "[-o] FILE", or "--help".
+// The command line both uu tools share: "[-o] FILE [OUTPUT]" (the encoder
+// also takes "-n NAME", and the decoder reads standard input without FILE),
+// or "--help". "-" as FILE or OUTPUT stands for standard input or output.
 
 #include <optional>
 #include <string>
@@ -9,10 +11,16 @@
 
 namespace toolio {
 
+enum class UuTool { Encoder, Decoder };
+
 struct UuArguments {
   bool help = false;     // --help: print the usage and succeed
   bool replace = false;  // -o: an existing output file may be replaced
-  std::string file;
+  std::string file;      // empty: standard input
+  // What the output is: given by OUTPUT ("-" standard output), or by the tool
+  // from the input, as the usage says.
+  std::optional<std::string> output;  // empty: standard output
+  std::optional<std::string> name;    // -n NAME: the begin line's name
 };
 
 // A wrong call: what the tool says is wrong before it prints its usage.
@@ -22,29 +30,37 @@ struct WrongCall {
 };
 
 // The arguments, or what is wrong with them.
-inline std::variant<UuArguments, WrongCall> ParseUuArguments(int argc, char** argv) {
+inline std::variant<UuArguments, WrongCall> ParseUuArguments(int argc, char** argv, UuTool tool) {
   UuArguments args;
   bool optionsDone = false;
+  int operands = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (!optionsDone && arg == "--help") {
       args.help = true;
     } else if (!optionsDone && arg == "-o") {
       args.replace = true;
+    } else if (!optionsDone && arg == "-n" && tool == UuTool::Encoder) {
+      if (i + 1 == argc) return WrongCall{arg, "no NAME given"};
+      args.name = argv[++i];
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
       return WrongCall{arg, "unknown option"};
     } else if (arg.empty()) {
       return WrongCall{"", "an empty argument"};
-    } else if (args.file.empty()) {
-      args.file = arg;
+    } else if (operands == 0) {
+      args.file = arg == "-" ? "" : arg;
+      ++operands;
+    } else if (operands == 1) {
+      args.output = arg == "-" ? "" : arg;
+      ++operands;
     } else {
-      return WrongCall{arg, "a second FILE; the tool takes one"};
+      return WrongCall{arg, "a third operand; the tool takes FILE and OUTPUT"};
     }
   }
   if (args.help) return args;
-  if (args.file.empty()) return WrongCall{"", "no FILE given"};
+  if (operands == 0 && tool == UuTool::Encoder) return WrongCall{"", "no FILE given"};
   return args;
 }
 

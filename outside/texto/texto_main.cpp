@@ -32,6 +32,7 @@
 #include "texto_passphrase.h"
 #include "texto_passphrase_rule.h"
 #include "toolio.h"
+#include "toolstreams.h"
 #include "uu.h"
 
 namespace {
@@ -200,9 +201,7 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
   return args;
 }
 
-std::string InputName(const Arguments& args) {
-  return args.input.empty() ? "standard input" : args.input;
-}
+std::string InputName(const Arguments& args) { return toolio::InputName(args.input); }
 
 // Read in pieces of this size, and never more at once: the text both ways
 // streams through fixed buffers and the disguise's own state.
@@ -213,39 +212,8 @@ static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
 // call makes (some seven times as much) stays small.
 constexpr std::size_t kDataPiece = std::size_t{64} << 10;
 
-struct Input {
-  base::UniqueFd owned;
-  int fd = STDIN_FILENO;
-};
-
-Input OpenInput(const Arguments& args) {
-  Input in;
-  if (!args.input.empty()) {
-    in.owned = toolio::OpenToRead(args.input);
-    in.fd = in.owned.Get();
-  }
-  return in;
-}
-
-// Where the text goes: a file that takes its name only once it is whole, or
-// standard output, written as it comes.
-class Output {
-public:
-  explicit Output(const std::string& path) {
-    if (!path.empty()) file_.emplace(path, toolio::Existing::Replace);
-  }
-  void Write(std::string_view text) {
-    if (text.empty()) return;
-    if (file_) file_->Write(text);
-    else toolio::WriteAll(STDOUT_FILENO, text, "standard output");
-  }
-  void Publish() {
-    if (file_) file_->Publish();
-  }
-
-private:
-  std::optional<toolio::OutputFile> file_;
-};
+using toolio::Input;
+using toolio::Output;
 
 // Set when the text was sealed and no passphrase was given: the tool ends
 // with kSealedStatus.
@@ -458,8 +426,8 @@ void Run(const Arguments& args) {
     if (!weak.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, weak.c_str());
   }
   const texto::Passphrase* const key = passphrase ? &*passphrase : nullptr;
-  const Input in = OpenInput(args);
-  Output out(args.output);
+  const Input in = toolio::OpenInput(args.input);
+  Output out(args.output, toolio::Existing::Replace);
   std::string warning;
   if (args.reveal) Reveal(args, in, out, warning, key);
   else Disguise(args, in, out, key);

@@ -41,11 +41,30 @@ bool IsDeviceName(std::string_view name) {
   return (SameLetters(port, "COM") || SameLetters(port, "LPT")) && IsPortNumber(stem.substr(3));
 }
 
+// The characters Windows keeps out of every name, each with what the message
+// says of it.
+constexpr struct {
+  char c;
+  const char* why;
+} kNeverInAName[] = {
+    {'\\', "holds a \"\\\", a path on Windows"},
+    {':', "holds a \":\", a drive or a stream on Windows"},
+    {'<', "holds a \"<\", which Windows allows in no name"},
+    {'>', "holds a \">\", which Windows allows in no name"},
+    {'|', "holds a \"|\", which Windows allows in no name"},
+    {'*', "holds a \"*\", which Windows allows in no name"},
+    {'?', "holds a \"?\", which Windows allows in no name"},
+    {'"', "holds a '\"', which Windows allows in no name"},
+};
+
 }  // namespace
 
 const char* WhyNotWindowsName(std::string_view name) {
-  if (name.find('\\') != std::string_view::npos) return "holds a \"\\\", a path on Windows";
-  if (name.find(':') != std::string_view::npos) return "holds a \":\", a drive or a stream on Windows";
+  // The first such character in the name is the one named.
+  const std::size_t at = name.find_first_of("\\:<>|*?\"");
+  if (at != std::string_view::npos)
+    for (const auto& rule : kNeverInAName)
+      if (rule.c == name[at]) return rule.why;
   if (!name.empty() && (name.back() == '.' || name.back() == ' '))
     return "ends in a dot or a space, which Windows drops";
   if (IsDeviceName(name)) return "is a device on Windows";

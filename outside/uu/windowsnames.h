@@ -12,7 +12,9 @@ namespace uu {
 
 // Why Windows would not take `name` as a plain file in the current folder,
 // or nullptr. Refused: a "\" (a path, UNC and "\\?\" ones included), a ":"
-// (a drive letter or a stream of another file), a dot or a space at the end
+// (a drive letter or a stream of another file), the other characters no
+// Windows name may hold ("<", ">", "|", "*", "?" and '"'; the message names
+// the first one found), a dot or a space at the end
 // (Windows drops them, so the name would reach another file), and the
 // reserved device names CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 (with a
 // superscript 1, 2 or 3 too, in UTF-8 or as a Latin-1 byte), CONIN$ and

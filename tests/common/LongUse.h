@@ -24,7 +24,7 @@ namespace soak {
 
 struct Sample {
   int command = 0;
-  int descriptors = 0;
+  int descriptors = 0;  // what the program holds, without the toolkit's pooled threads' own
   int children = 0;
   long residentKiB = 0;
   double seconds = 0;
@@ -103,7 +103,7 @@ public:
         if (at != command) continue;
         Sample s;
         s.command = command;
-        s.descriptors = OpenDescriptorCount();
+        s.descriptors = HeldDescriptorCount();
         s.children = ChildProcessCount();
         s.residentKiB = ResidentKiB();
         s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

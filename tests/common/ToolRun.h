@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -84,6 +85,70 @@ inline Outcome Run(const std::string& tool, std::vector<std::string> args,
   outcome.out = Slurp(scratch.Path() / "out");
   outcome.err = Slurp(scratch.Path() / "err");
   return outcome;
+}
+
+// One tool of a pipeline: its name and arguments.
+struct Command {
+  std::string tool;
+  std::vector<std::string> args;
+};
+
+// Runs `commands` in `cwd` as a shell runs "a | b | ...": each tool's
+// standard output a real pipe to the next one's standard input, `input`
+// written into a pipe to the first by a child of its own, the last one's
+// output read from a pipe. Gives each tool's outcome; only the last has
+// `out`.
+inline std::vector<Outcome> RunPipeline(const std::vector<Command>& commands,
+                                        const std::filesystem::path& cwd, const std::string& input) {
+  TempFolder scratch;
+  int feed[2];
+  if (::pipe2(feed, O_CLOEXEC) != 0) return {};
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(feed[0]);
+    for (std::size_t done = 0; done < input.size();) {
+      const ssize_t wrote = ::write(feed[1], input.data() + done, input.size() - done);
+      if (wrote <= 0) ::_exit(1);
+      done += static_cast<std::size_t>(wrote);
+    }
+    ::_exit(0);
+  }
+  ::close(feed[1]);
+  int readEnd = feed[0];
+  std::vector<pid_t> pids;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    int next[2];
+    if (::pipe2(next, O_CLOEXEC) != 0) break;
+    const std::string err = (scratch.Path() / ("err" + std::to_string(i))).string();
+    std::string program = ToolPath(commands[i].tool);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (errFd < 0 || ::dup2(readEnd, 0) < 0 || ::dup2(next[1], 1) < 0 || ::dup2(errFd, 2) < 0)
+        ::_exit(125);
+      BecomeTool(std::move(program), commands[i].args, cwd);
+    }
+    pids.push_back(pid);
+    ::close(readEnd);
+    ::close(next[1]);
+    readEnd = next[0];
+  }
+  std::vector<Outcome> outcomes(pids.size());
+  char piece[4096];
+  for (ssize_t got; (got = ::read(readEnd, piece, sizeof piece)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    if (!outcomes.empty()) outcomes.back().out.append(piece, static_cast<std::size_t>(got));
+  }
+  ::close(readEnd);
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    int status = 0;
+    ::waitpid(pids[i], &status, 0);
+    outcomes[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcomes[i].err = Slurp(scratch.Path() / ("err" + std::to_string(i)));
+  }
+  ::waitpid(writer, nullptr, 0);
+  return outcomes;
 }
 
 }  // namespace tool_run

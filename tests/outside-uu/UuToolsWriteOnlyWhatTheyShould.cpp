@@ -211,7 +211,9 @@ TEST_F(UuTools, DecoderRefusesNamesOutsideTheCurrentFolder) {
       // shortens: refused everywhere, since texts travel between systems
       "CON", "con.txt", "nul .txt", "Aux.dat", "PRN", "Com1.log", "LPT9", "lpt0", "COM\xb2", "CONIN$",
       "conout$.txt", "a.", "a ", "a. .", "a:b", "C:x",
-      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x"};
+      "Z.txt:hidden", "a\\b", "..\\x", "\\\\server\\share\\x", "\\\\?\\C:\\x",
+      // what Linux holds and Windows allows in no name
+      "a<b", "a>b", "a|b", "a*b", "a?b", "a\"b", "*.txt", "?"};
   // Bytes that are not UTF-8, read as such where the locale is UTF-8: an
   // overlong "/", an overlong "a", a surrogate, a code point past the last,
   // a sequence cut short, a Latin-1 letter.
@@ -299,6 +301,14 @@ TEST_F(UuTools, EncoderRefusesANameItsDecoderWouldRefuse) {
       // digits of a name
       {"COM\xc2\xb9", "holds a character that is not a letter, digit or mark of a script in use"},
       {"a:b", "holds a \":\", a drive or a stream on Windows"},
+      {"a<b", "holds a \"<\", which Windows allows in no name"},
+      {"a>b", "holds a \">\", which Windows allows in no name"},
+      {"a|b", "holds a \"|\", which Windows allows in no name"},
+      {"a*b", "holds a \"*\", which Windows allows in no name"},
+      {"a?b", "holds a \"?\", which Windows allows in no name"},
+      {"a\"b", "holds a '\"', which Windows allows in no name"},
+      // the first such character is the one named
+      {"a?b*c", "holds a \"?\", which Windows allows in no name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -433,30 +443,33 @@ TEST_F(UuTools, EndlessInputIsJudgedOnItsFirstLine) {
 // Read from a pipe whose writer stays open, the decoder finishes at the
 // "end" line rather than waiting for the end of the input.
 TEST_F(UuTools, DecoderFinishesAtTheEndLineOfAPipe) {
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  std::string program = tool_run::ToolPath("uudecode.com");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::dup2(pipeFds[0], 0) < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
+  const std::vector<std::string> calls[] = {{"/dev/stdin"}, {"-"}, {}};
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(args.empty() ? "no FILE" : args[0]);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::dup2(pipeFds[0], 0) < 0) ::_exit(126);
+      ::close(pipeFds[1]);
+      tool_run::BecomeTool(tool_run::ToolPath("uudecode.com"), args, work);
+    }
+    ::close(pipeFds[0]);
+    const std::string text = "begin 644 Z.txt\n#0V%T\n`\nend\n";
+    ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 1000 && done == 0; ++wait) {
+      done = ::waitpid(pid, &status, WNOHANG);
+      if (done == 0) ::usleep(10000);
+    }
     ::close(pipeFds[1]);
-    ::execl(program.c_str(), program.c_str(), "/dev/stdin", static_cast<char*>(nullptr));
-    ::_exit(127);
+    if (done == 0) ::waitpid(pid, &status, 0);
+    EXPECT_NE(done, 0) << "still waiting after 10 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read(work / "Z.txt"), "Cat");
+    fs::remove(work / "Z.txt");
   }
-  ::close(pipeFds[0]);
-  const std::string text = "begin 644 Z.txt\n#0V%T\n`\nend\n";
-  ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  int status = 0;
-  pid_t done = 0;
-  for (int wait = 0; wait < 1000 && done == 0; ++wait) {
-    done = ::waitpid(pid, &status, WNOHANG);
-    if (done == 0) ::usleep(10000);
-  }
-  ::close(pipeFds[1]);
-  if (done == 0) ::waitpid(pid, &status, 0);
-  EXPECT_NE(done, 0) << "still waiting after 10 s";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Read(work / "Z.txt"), "Cat");
 }
 
 TEST_F(UuTools, ReportMissingInputInOneLine) {
@@ -469,32 +482,126 @@ TEST_F(UuTools, ReportMissingInputInOneLine) {
 }
 
 TEST_F(UuTools, WrongCallsSayWhatIsWrongBeforeTheUsageAndHelpSucceeds) {
+  const std::map<std::string, std::string> usage = {
+      {"uuencode.com", "usage: uuencode.com [-o] [-n NAME] FILE [OUTPUT]\n"},
+      {"uudecode.com", "usage: uudecode.com [-o] [FILE [OUTPUT]]\n"}};
   struct WrongCall {
+    const char* tool;  // nullptr: both
     std::vector<std::string> args;
     const char* said;
   } wrongCalls[] = {
-      {{}, "no FILE given"},
-      {{"-o"}, "no FILE given"},
-      {{"-x", "f"}, "-x: unknown option"},
-      {{"f", "-x"}, "-x: unknown option"},
-      {{"a", "b"}, "b: a second FILE; the tool takes one"},
-      {{"-o", "a", "b"}, "b: a second FILE; the tool takes one"},
-      {{"a", "--", "-b"}, "-b: a second FILE; the tool takes one"},
-      {{""}, "an empty argument"},
+      // the decoder reads standard input without FILE
+      {"uuencode.com", {}, "no FILE given"},
+      {"uuencode.com", {"-o"}, "no FILE given"},
+      {"uuencode.com", {"-n", "x"}, "no FILE given"},
+      {"uuencode.com", {"f", "-n"}, "-n: no NAME given"},
+      {"uudecode.com", {"-n", "x", "f"}, "-n: unknown option"},
+      {nullptr, {"-x", "f"}, "-x: unknown option"},
+      {nullptr, {"f", "-x"}, "-x: unknown option"},
+      {nullptr, {"a", "b", "c"}, "c: a third operand; the tool takes FILE and OUTPUT"},
+      {nullptr, {"-o", "-", "-", "-"}, "-: a third operand; the tool takes FILE and OUTPUT"},
+      {nullptr, {"a", "b", "--", "-c"}, "-c: a third operand; the tool takes FILE and OUTPUT"},
+      {nullptr, {""}, "an empty argument"},
+      {nullptr, {"a", ""}, "an empty argument"},
   };
-  for (const char* tool : {"uuencode.com", "uudecode.com"}) {
+  for (const auto& [tool, usageLine] : usage) {
     SCOPED_TRACE(tool);
-    const std::string usage = "usage: "s + tool + " [-o] FILE\n";
     for (const WrongCall& call : wrongCalls) {
+      if (call.tool != nullptr && call.tool != tool) continue;
       Outcome outcome = Run(tool, call.args);
       EXPECT_EQ(outcome.status, 2);
-      EXPECT_EQ(outcome.err, tool + ": "s + call.said + "\n" + usage);
+      EXPECT_EQ(outcome.err, tool + ": "s + call.said + "\n" + usageLine);
     }
     Outcome help = Run(tool, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+    EXPECT_EQ(help.out.substr(0, usageLine.size()), usageLine);
   }
   EXPECT_TRUE(Tree().size() == 1u);
+}
+
+// "-" stands for standard input and standard output, and the decoder reads
+// standard input without FILE; a file output is still written whole or not
+// at all.
+TEST_F(UuTools, ToolsFilterThroughStandardStreams) {
+  const std::string cat = "begin 644 Z.txt\n#0V%T\n`\nend\n";
+  Write(work / "Z.txt", "Cat");
+  const std::string note = "begin 644 note.txt\n#0V%T\n`\nend\n";
+  Write(work / "Z1.UUE", note);
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string in;
+    int status;
+    std::string out;
+    std::map<std::string, std::string> written;  // new files in `work`
+    std::string err;                             // the start of it
+  } cases[] = {
+      {"uuencode.com", {"-"}, "Cat", 0, "begin 644 stdin\n#0V%T\n`\nend\n", {}, ""},
+      {"uuencode.com", {"-n", "Z.txt", "-"}, "Cat", 0, cat, {}, ""},
+      {"uuencode.com", {"-", "-"}, "", 0, "begin 644 stdin\n`\nend\n", {}, ""},
+      {"uuencode.com", {"Z.txt", "-"}, "", 0, cat, {}, ""},
+      {"uuencode.com", {"-", "out.UUE"}, "Cat", 0, "", {{"out.UUE", "begin 644 stdin\n#0V%T\n`\nend\n"}}, ""},
+      {"uuencode.com", {"-n", "a.bin", "Z.txt", "Z2.UUE"}, "", 0, "",
+       {{"Z2.UUE", "begin 644 a.bin\n#0V%T\n`\nend\n"}}, ""},
+      {"uuencode.com", {"-n", "a:b", "-"}, "Cat", 1, "", {},
+       "uuencode.com: cannot encode: standard input: its name holds a \":\""},
+      {"uuencode.com", {"Z.txt", "Z1.UUE"}, "", 1, "", {},
+       "uuencode.com: output file exists: Z1.UUE: give -o to replace it\n"},
+      {"uuencode.com", {"-o", "Z.txt", "./Z.txt"}, "", 1, "", {},
+       "uuencode.com: cannot encode: Z.txt: the output would replace the input\n"},
+      {"uudecode.com", {}, note, 0, "", {{"note.txt", "Cat"}}, ""},
+      {"uudecode.com", {"-o", "-"}, note, 0, "", {{"note.txt", "Cat"}}, ""},
+      {"uudecode.com", {"-", "-"}, note, 0, "Cat", {}, ""},
+      {"uudecode.com", {"Z1.UUE", "-"}, "", 0, "Cat", {}, ""},
+      {"uudecode.com", {"-", "copy.bin"}, note, 0, "", {{"copy.bin", "Cat"}}, ""},
+      {"uudecode.com", {"Z1.UUE", "Z.txt"}, "", 1, "", {},
+       "uudecode.com: output file exists: Z.txt: give -o to replace it\n"},
+      // whole or not at all: a text cut short leaves no file, and its bytes
+      // already given to standard output are followed by the failure
+      {"uudecode.com", {}, "begin 644 cut.txt\n#0V%T\n", 1, "", {},
+       "uudecode.com: standard input: line 3: "},
+      {"uudecode.com", {"-", "cut.txt"}, "begin 644 Z.txt\n#0V%T\n", 1, "", {},
+       "uudecode.com: standard input: line 3: "},
+      {"uudecode.com", {"-", "-"}, "begin 644 Z.txt\n#0V%T\n", 1, "Cat", {},
+       "uudecode.com: standard input: line 3: "},
+      // the name is checked wherever the bytes go
+      {"uudecode.com", {"-", "-"}, "begin 644 a|b\n#0V%T\n`\nend\n", 1, "", {},
+       "uudecode.com: refusing the name on the begin line: standard input: \"a|b\" holds a \"|\""},
+  };
+  for (const Case& c : cases) {
+    std::string call = c.tool;
+    for (const std::string& arg : c.args) call += " " + arg;
+    SCOPED_TRACE(call);
+    auto expected = Tree();
+    for (const auto& [name, content] : c.written) expected["work/" + name] = content;
+    Outcome outcome = tool_run::Run(c.tool, c.args, work, c.in);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_EQ(Tree(), expected);
+    for (const auto& [name, content] : c.written) fs::remove(work / name);
+  }
+}
+
+// Through real pipes, as a shell joins them: text in, the file out, and the
+// bytes back through both tools and out again.
+TEST_F(UuTools, ToolsJoinInAPipeline) {
+  const std::string data = Repeat("every byte \x00\xff\r\n"s, 5000);
+  std::vector<Outcome> run = tool_run::RunPipeline(
+      {{"uuencode.com", {"-n", "note.txt", "-"}}, {"uudecode.com", {}}}, work, data);
+  ASSERT_EQ(run.size(), 2u);
+  EXPECT_EQ(run[0].status, 0) << run[0].err;
+  EXPECT_EQ(run[1].status, 0) << run[1].err;
+  EXPECT_TRUE(Read(work / "note.txt") == data);
+
+  run = tool_run::RunPipeline({{"uuencode.com", {"-"}}, {"uudecode.com", {"-", "-"}}}, work, data);
+  ASSERT_EQ(run.size(), 2u);
+  EXPECT_EQ(run[1].status, 0) << run[1].err;
+  EXPECT_TRUE(run[1].out == data);
+  EXPECT_EQ(Tree().size(), 2u) << "only note.txt written";
 }
 
 }  // namespace
