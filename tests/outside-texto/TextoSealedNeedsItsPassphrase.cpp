@@ -284,6 +284,16 @@ TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
       {"abcdabcdabcdabcd", false, true},
       {"twelve chars", false, false},
       {"correct horse battery staple", false, false},
+      // What a field would show otherwise, or drop, and what would then
+      // seal differently from what was shown: refused.
+      {"x\nmuch longer strong words here 8841", true, false},
+      {"x\r\nmuch longer strong words here 8841", true, false},
+      {"tab\tseparated strong words", true, false},
+      {"a bell \a in strong words", true, false},
+      {"next line \xc2\x85 in strong words", true, false},
+      {"line \xe2\x80\xa8 separator words", true, false},
+      {"caf\xe9 latin one strong words", true, false},
+      {"caf\xc3\xa9 \xe2\x98\x95 in the orchard", false, false},
       // Characters, not bytes: eleven letters of Cyrillic are 22 bytes.
       {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c\xd0\xba\xd0\xb0\xd0\xbc\xd0\xb8\xd1\x80", false, true},
       {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xb9", false, false},
@@ -291,7 +301,9 @@ TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passphrase);
     EXPECT_EQ(!texto::PassphraseProblem(c.passphrase).empty(), c.refused);
-    EXPECT_EQ(!texto::PassphraseWarning(c.passphrase).empty(), c.warned);
+    if (!c.refused) {
+      EXPECT_EQ(!texto::PassphraseWarning(c.passphrase).empty(), c.warned);
+    }
   }
   EXPECT_EQ(texto::PassphraseProblem(""), "the passphrase is empty");
 }

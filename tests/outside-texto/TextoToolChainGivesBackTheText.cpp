@@ -318,7 +318,7 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
   WriteFile(work / "Z.txt", secret);
   RunOk("uuencode.com", {"-o", "Z.txt"});
   // The passphrase through a pipe's read end the tool inherits, as the
-  // window gives it: up to its first line end, no more.
+  // window gives it: the passphrase alone, up to the pipe's end.
   const auto sealWithDescriptor = [&](const std::string& line) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
@@ -328,7 +328,7 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
     ::close(ends[0]);
     return outcome;
   };
-  Outcome sealed = sealWithDescriptor(passphrase + "\nnot the passphrase\n");
+  Outcome sealed = sealWithDescriptor(passphrase);
   ASSERT_EQ(sealed.status, 0) << sealed.err;
   EXPECT_EQ(sealed.err, "");
   const std::string text = ReadFile(work / "Z1.txt");
@@ -392,6 +392,64 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
   EXPECT_EQ(weak.err, "texto.exe: warning: the passphrase is shorter than 12 characters and easy to guess; a few "
                       "unrelated words make a strong one\n");
   EXPECT_TRUE(fs::exists(work / "Z4.txt"));
+  // A passphrase file as editors save it reads as the same passphrase, from
+  // a file and from a descriptor alike; one that is not one line of text,
+  // or whose passphrase no field would show as it is, is refused, naming
+  // what is wrong, and nothing is written.
+  const std::string wide = "caf\xc3\xa9 \xe2\x98\x95 in the orchard \xf0\x9d\x84\x9e";
+  const auto utf16 = [](std::string_view ascii, bool big, std::u16string_view rest = u"") {
+    std::u16string units(ascii.begin(), ascii.end());
+    units += rest;
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : units) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::u16string wideUnits = u"caf\u00e9 \u2615 in the orchard \U0001D11E";
+  ASSERT_EQ(sealWithDescriptor(wide).status, 0);
+  fs::rename(work / "Z1.txt", work / "wide.txt");
+  const std::string notOneLine = ": it holds more than one line: a passphrase file holds the passphrase alone, on one line\n";
+  const std::string notText = "): a passphrase file holds one line of UTF-8, or of UTF-16 with its byte-order mark\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string err;  // empty: it opens the text
+  } files[] = {
+      {"UTF-8, LF", wide + "\n", ""},
+      {"UTF-8, no line end", wide, ""},
+      {"UTF-8, CR", wide + "\r", ""},
+      {"UTF-8, blank lines after", wide + "\r\n\r\n", ""},
+      {"UTF-8 with its mark, CR LF (Notepad)", "\xEF\xBB\xBF" + wide + "\r\n", ""},
+      {"UTF-16 LE with its mark, CR LF (Notepad)", utf16("", false, wideUnits + u"\r\n"), ""},
+      {"UTF-16 BE with its mark", utf16("", true, wideUnits), ""},
+      {"two lines", wide + "\nand a second\n", "texto.exe: cannot read: pass.bin" + notOneLine},
+      {"a line after a blank one", wide + "\n\nmore\n", "texto.exe: cannot read: pass.bin" + notOneLine},
+      {"Latin-1", "caf\xe9 in the orchard\n", "texto.exe: cannot read: pass.bin: it is not text (a byte that is not UTF-8" + notText},
+      {"UTF-16 LE without its mark", utf16("a lamp", false).substr(2), "texto.exe: cannot read: pass.bin: it is not text (a NUL" + notText},
+      {"UTF-16 cut in a unit", utf16("a lamp", false) + "a", "texto.exe: cannot read: pass.bin: it is not text (an odd number of bytes in UTF-16" + notText},
+      {"UTF-16 with a lone surrogate", utf16("a lamp", true, u"\xDC00"), "texto.exe: cannot read: pass.bin: it is not text (a lone surrogate in UTF-16" + notText},
+      {"a tab", "a lamp\tin the orchard\n", "texto.exe: cannot reveal: the passphrase holds a tab or another control character, which is not shown; a passphrase holds characters you can see or spaces\n"},
+      {"a line separator", "a lamp\xe2\x80\xa8in the orchard\n", "texto.exe: cannot reveal: the passphrase holds a line break; a passphrase is one line (was more than one pasted?)\n"},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.name);
+    WriteFile(work / "pass.bin", c.bytes);
+    fs::remove(work / "Z6.UUE");
+    Outcome fromFile = Run("texto.exe", {"--passphrase-file", "pass.bin", "-u", "wide.txt>Z6.UUE"});
+    EXPECT_EQ(fromFile.err, c.err);
+    EXPECT_EQ(fromFile.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(fs::exists(work / "Z6.UUE"), c.err.empty());
+    // The descriptor is read as the file is.
+    const int fd = ::open((work / "pass.bin").c_str(), O_RDONLY);
+    std::string err = c.err;
+    if (const auto at = err.find("pass.bin"); at != std::string::npos)
+      err.replace(at, 8, "descriptor " + std::to_string(fd));
+    Outcome fromFd = Run("texto.exe", {"--passphrase-fd=" + std::to_string(fd), "-u", "wide.txt>Z7.UUE"});
+    ::close(fd);
+    EXPECT_EQ(fromFd.err, err);
+  }
   Outcome closed = Run("texto.exe", {"--passphrase-fd=97", "Z.UUE>Z5.txt"});
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.err, "texto.exe: cannot read: descriptor 97: no such descriptor is open\n");
