@@ -1,6 +1,7 @@
 // A passphrase set in the window (Ctrl+Shift+P) makes Vextrel seal; a sealed
-// text asks for it where none is set, a wrong one is told and forgotten, and
-// Cancel leaves the text as it was. The passphrase reaches texto.exe through
+// text asks for it where none is set, a wrong one asked for is told and
+// forgotten, a wrong one set is told and kept (sealing goes on), and Cancel
+// leaves the text as it was. The passphrase reaches texto.exe through
 // a pipe only: never a child's command line or environment, never a file.
 
 #include <gtest/gtest.h>
@@ -70,6 +71,8 @@ struct Case {
   // What the person types each time UnVextrel asks, in order; nothing: Cancel.
   std::vector<std::optional<std::string>> answers;
   bool revealed;  // the text comes back in the end
+  // Set in the second copy before UnVextrel, where that one is the wrong one.
+  std::optional<std::string> setToReveal = std::nullopt;
 };
 
 class Passphrases : public testing::TestWithParam<Case> {};
@@ -100,6 +103,27 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
   }
   Desktop& revealer = c.fresh ? *fresh : *sealer;
   std::string now = *disguised;
+  if (c.setToReveal) {
+    revealer.PressInEditor({"ctrl+shift+p"});
+    ASSERT_TRUE(revealer.AnswerPassphrase(*c.setToReveal));
+    EXPECT_TRUE(WaitUntil([&] { return revealer.ShowsSealMark(); }, 5s));
+    revealer.Click(Button::UnVextrel);
+    EXPECT_EQ(revealer.WaitForMessage().value_or("no message"),
+              "The text could not be turned back.\n\ntexto.exe: cannot reveal: Z.txt: wrong passphrase, or the "
+              "text was changed\n\nThe passphrase you set is kept: Vextrel still seals with it. Forget "
+              "Passphrase, in the text's menu, ends it.\n\nThe text is as it was.");
+    ASSERT_TRUE(revealer.DismissMessage());
+    EXPECT_TRUE(revealer.ShowsSealMark()) << "a failed reveal ended sealing";
+    // What Vextrel writes next is sealed still.
+    revealer.SetText(kText);
+    revealer.Click(Button::Vextrel);
+    ASSERT_TRUE(revealer.WaitForTextOtherThan(kText)) << revealer.WaitForMessage(1s).value_or("none");
+    const std::vector<std::string> calls = ToolCalls(records.Path());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.back().starts_with("texto.exe: --passphrase-fd=")) << calls.back();
+    EXPECT_TRUE(calls.back().ends_with(" Z.UUE>Z1.txt ")) << calls.back();
+    revealer.SetText(*disguised);
+  }
   for (const auto& answer : c.answers) {
     SCOPED_TRACE(answer.value_or("Cancel"));
     revealer.Click(Button::UnVextrel);
@@ -121,7 +145,7 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     EXPECT_EQ(now, kText);
     // A passphrase given to reveal stays set, for the answer.
     EXPECT_EQ(revealer.ShowsSealMark(), c.set);
-  } else {
+  } else if (!c.setToReveal) {
     EXPECT_EQ(revealer.Text(), *disguised);
   }
   EXPECT_FALSE(revealer.MessageBoxWindow());
@@ -159,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"RevealedWithThePassphraseSet", true, false, {}, true},
                     Case{"AskedWhereNoneIsSet", true, true, {kPassphrase}, true},
                     Case{"AWrongOneIsToldAndForgotten", true, true, {kWrong, kPassphrase}, true},
-                    Case{"CancelLeavesTheText", true, true, {std::nullopt}, false}),
+                    Case{"CancelLeavesTheText", true, true, {std::nullopt}, false},
+                    Case{"AWrongOneSetIsToldAndKept", true, true, {}, false, kWrong}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
