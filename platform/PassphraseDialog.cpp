@@ -201,6 +201,9 @@ bool AskPassphrase(QWidget* parent, TPassphrasePurpose purpose, const TPassphras
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;
+  // What is typed lies in the toolkit's memory too, beyond our reach: from
+  // now on the program leaves no core dump.
+  base::KeepProcessOutOfCoreDumps();
   TPassphraseDialog dialog(parent, purpose, rules);
   if (dialog.exec() != QDialog::Accepted) return false;
   passphrase = dialog.TakePassphrase();

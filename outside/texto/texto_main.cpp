@@ -29,6 +29,7 @@
 #include "secretinput.h"
 #include "texto.h"
 #include "texto_format3.h"
+#include "base/SecretMemory.h"
 #include "texto_passphrase.h"
 #include "texto_passphrase_rule.h"
 #include "toolio.h"
@@ -421,6 +422,8 @@ void RefuseOutputOverInput(const Arguments& args) {
 // disguise, since a mistyped one would seal the text for good.
 std::optional<texto::Passphrase> ReadPassphrase(const Arguments& args) {
   if (args.passphraseFrom == PassphraseFrom::None) return std::nullopt;
+  // Before the first byte is read: a core dump would hold the passphrase.
+  base::KeepProcessOutOfCoreDumps();
   texto::Passphrase passphrase;
   const toolio::SecretSink take = [&](std::string_view bytes) { passphrase.Append(bytes); };
   switch (args.passphraseFrom) {

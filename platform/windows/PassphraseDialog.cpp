@@ -263,6 +263,9 @@ bool AskPassphrase(TControl* parent, TPassphrasePurpose purpose, const TPassphra
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;
+  // What is typed lies in the toolkit's memory too, beyond our reach: from
+  // now on the program leaves no core dump.
+  base::KeepProcessOutOfCoreDumps();
   const DialogTemplate dialog = MakeTemplate(purpose);
   DialogState state{purpose, &rules, {}, 0, false};
   const INT_PTR answer =

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CoreDumps.h"
 #include "tests/common/Desktop.h"
 
 namespace e2e {
@@ -174,6 +177,28 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_TRUE(calls[1].starts_with("texto.exe: --passphrase-fd=")) << calls[1];
     EXPECT_TRUE(calls[1].ends_with(" Z.UUE>Z1.txt ")) << calls[1];
+  }
+}
+
+// The window holding a passphrase keeps it in memory that core dumps leave
+// out, no longer allows itself a core, and so dies on a signal without one
+// (started allowed any core, as a developer's shell may).
+TEST(PassphraseMemory, TheWindowHoldingAPassphraseLeavesNoCoreDump) {
+  for (const int signal : {SIGABRT, SIGSEGV}) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempFolder work;
+    Desktop window(LaunchOptions{work.Path(), ProgramUnderTest(), {}, {"prlimit", "--core=unlimited"}});
+    const pid_t pid = window.Pid();
+    EXPECT_FALSE(core_dumps::HasMappingLeftOutOfDumps(pid));
+    EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "unlimited");
+    window.PressInEditor({"ctrl+shift+p"});
+    ASSERT_TRUE(window.AnswerPassphrase(kPassphrase));
+    ASSERT_TRUE(WaitUntil([&] { return window.ShowsSealMark(); }, 5s));
+    EXPECT_TRUE(core_dumps::HasMappingLeftOutOfDumps(pid));
+    EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "0");
+    ::kill(pid, signal);
+    EXPECT_TRUE(window.WaitForExit(30s).has_value());
+    EXPECT_EQ(core_dumps::CoresIn(work.Path()), 0);
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/CoreDumps.h"
 #include "../common/TempFolder.h"
 #include "../common/ToolRun.h"
 #include "TextoSamples.h"
@@ -453,6 +456,65 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
   Outcome closed = Run("texto.exe", {"--passphrase-fd=97", "Z.UUE>Z5.txt"});
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.err, "texto.exe: cannot read: descriptor 97: no such descriptor is open\n");
+}
+
+// texto.exe holding a passphrase (half of it read from a pipe that stays
+// open) keeps it in memory that core dumps leave out, and dies on a signal
+// without a core at all; one that holds none, started alike and waiting on
+// its input, leaves one where the system makes cores, so the check means
+// something there.
+TEST_F(TextoTools, AToolHoldingAPassphraseLeavesNoCoreDump) {
+  WriteFile(work / "Z.txt", "BEGIN\nthe old mill\n");
+  RunOk("uuencode.com", {"-o", "Z.txt"});
+  for (const int signal : {SIGSEGV, SIGABRT}) {
+    for (const bool holding : {false, true}) {
+      SCOPED_TRACE(std::string(holding ? "holding, " : "not holding, ") + ::strsignal(signal));
+      for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().rfind("core", 0) == 0) fs::remove(entry.path());
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ASSERT_EQ(::write(ends[1], "lantern over", 12), 12);
+      std::vector<std::string> args{"Z.UUE>Z1.txt"};
+      if (holding) args.insert(args.begin(), "--passphrase-fd=" + std::to_string(ends[0]));
+      std::string program = tool_run::ToolPath("texto.exe");
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        core_dumps::AllowCores();
+        ::close(ends[1]);
+        // Not holding one: the text comes from the pipe, never ending.
+        if (!holding) args = {}, ::dup2(ends[0], 0);
+        tool_run::BecomeTool(std::move(program), std::move(args), work);
+      }
+      ::close(ends[0]);
+      // Started, and waiting in a read: for the rest of the passphrase, or
+      // for more of the text.
+      const auto waiting = [&] {
+        const std::string syscall = tool_run::Slurp("/proc/" + std::to_string(pid) + "/syscall");
+        std::error_code gone;
+        return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone) == fs::path(tool_run::ToolPath("texto.exe")) &&
+               syscall.rfind("0 ", 0) == 0 && (!holding || core_dumps::HasMappingLeftOutOfDumps(pid));
+      };
+      bool ready = false;
+      for (int i = 0; i < 3000 && !(ready = waiting()); ++i) ::usleep(10000);
+      EXPECT_TRUE(ready);
+      EXPECT_EQ(core_dumps::HasMappingLeftOutOfDumps(pid), holding);
+      if (holding) {
+        EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "0");
+      }
+      ::kill(pid, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ::close(ends[1]);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal);
+      if (holding) {
+        EXPECT_FALSE(WCOREDUMP(status));
+        EXPECT_EQ(core_dumps::CoresIn(work), 0);
+      } else if (!WCOREDUMP(status)) {
+        std::printf("note: this system made no core of a tool without a passphrase either\n");
+      }
+    }
+  }
 }
 
 // What a person sees on the terminal, and how texto.exe ended, when it
