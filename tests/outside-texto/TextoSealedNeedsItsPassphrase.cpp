@@ -255,19 +255,31 @@ TEST(TextoSealed, TheStreamRefusesMovedCutOrExtraMessages) {
   salted[texto::chunks::kOpeningSize + 5] = static_cast<char>(salted[texto::chunks::kOpeningSize + 5] ^ 1);
   EXPECT_EQ(read(salted), State::WrongPassphrase);
   EXPECT_EQ(read(carried.substr(0, carried.size() - 1)), State::NeedMore);
-  // A header that asks for more memory than a reader gives: the cost's
-  // second byte, masked like all after the seed.
-  texto::frame::Stream mask(static_cast<std::uint32_t>(static_cast<unsigned char>(carried[0])) << 24 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(carried[1])) << 16 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(carried[2])) << 8 |
-                            static_cast<unsigned char>(carried[3]));
-  std::string costly = carried;
-  for (std::size_t i = 4; i < texto::chunks::kOpeningSize + 2; ++i) {
-    const unsigned char key = mask.Next();
-    if (i == texto::chunks::kOpeningSize + 1)
-      costly[i] = static_cast<char>((texto::seal::kMostMemoryLog2KiB + 1) ^ key);
+  // A header whose key derivation asks for more than a reader gives: more
+  // memory than 64 MiB, or more work than 16 passes of 16 MiB (5 passes of
+  // 64 MiB), or no pass at all. The cost's two bytes (passes, then memory)
+  // are masked like all after the seed.
+  const struct {
+    unsigned passes, memoryLog2KiB;
+  } costs[] = {{3, texto::seal::kMostMemoryLog2KiB + 1}, {5, 16}, {texto::seal::kMostPasses + 1, 13}, {0, 16}};
+  for (const auto& cost : costs) {
+    SCOPED_TRACE(std::to_string(cost.passes) + " passes, 2^" + std::to_string(cost.memoryLog2KiB) + " KiB");
+    texto::frame::Stream mask(static_cast<std::uint32_t>(static_cast<unsigned char>(carried[0])) << 24 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(carried[1])) << 16 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(carried[2])) << 8 |
+                              static_cast<unsigned char>(carried[3]));
+    std::string costly = carried;
+    for (std::size_t i = 4; i < texto::chunks::kOpeningSize + 2; ++i) {
+      const unsigned char key = mask.Next();
+      if (i == texto::chunks::kOpeningSize) costly[i] = static_cast<char>(cost.passes ^ key);
+      if (i == texto::chunks::kOpeningSize + 1) costly[i] = static_cast<char>(cost.memoryLog2KiB ^ key);
+    }
+    EXPECT_EQ(read(costly), State::Damaged);
   }
-  EXPECT_EQ(read(costly), State::Damaged);
+  // The costliest it gives, and what new texts take, are read.
+  for (const texto::seal::KeyCost cost : {texto::seal::kMostCost, texto::seal::kWriteCost}) {
+    EXPECT_TRUE(texto::seal::Acceptable(cost));
+  }
 }
 
 TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
