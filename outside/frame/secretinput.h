@@ -1,7 +1,7 @@
 #pragma once
-// A secret (a passphrase) read as a tool takes one: the first line of a
-// file or of an inherited descriptor, or typed on the terminal without
-// echo. Never from the command line or the environment, which other users
+// A secret (a passphrase) read as a tool takes one: a file or an inherited
+// descriptor that holds one line of text, or a line typed on the terminal
+// without echo. Never from the command line or the environment, which other users
 // and processes can read. What is read goes to the caller's sink a few
 // bytes at a time; every buffer it passed through is wiped.
 
