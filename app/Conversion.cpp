@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/PassphraseControls.h"
 #include "runner/Runner.h"
 #include "runner/SecretPipe.h"
 #include "text/Exceptions.h"
@@ -168,32 +169,46 @@ std::string WithPassphraseFd(std::string_view commandLine, int fd) {
 }
 
 // Runs texto.exe's `commandLine` with the passphrase handed over through a
-// pipe that only this run inherits. A passphrase it finds wrong is forgotten.
-std::string RunWithPassphrase(const RunTool& run, const char* commandLine, base::SecretBytes& passphrase) {
+// pipe that only this run inherits; `line` is set to the command line run.
+runner::RunResult RunWithPassphrase(const RunTool& run, const char* commandLine,
+                                    const base::SecretBytes& passphrase, std::string& line) {
   int error = 0;
   const std::optional<runner::SecretPipe> pipe = runner::SecretPipe::Holding(passphrase.View(), error);
   if (!pipe)
     throw StepFailed{std::string("The passphrase could not be handed to ") + ToolName(commandLine) + ": " +
                      strerror(error)};
-  const std::string line = WithPassphraseFd(commandLine, pipe->ReadEnd());
-  const runner::RunResult result = Run(run, line, pipe->ReadEnd());
-  if (result.exitStatus != 0 && LastLine(result.errorTail).ends_with(toolcalls::kWrongPassphrase))
-    passphrase.Clear();
-  return Checked(result, line);
+  line = WithPassphraseFd(commandLine, pipe->ReadEnd());
+  return Run(run, line, pipe->ReadEnd());
 }
 
 bool Holds(const Sealing& sealing) { return sealing.held != nullptr && !sealing.held->Empty(); }
 
 // Turns the disguised text back into uuencoded text; a sealed one with the
-// passphrase held, or the one the user gives when asked.
+// passphrase held, or the one the user gives when asked. One that texto.exe
+// finds wrong (or the text changed) is forgotten only when it was just
+// asked for, which puts things back as they were; the one the user set
+// stays set, since forgetting it would have the next Vextrel write a text
+// anyone can reveal, and the message says so.
 std::string Reveal(const RunTool& run, const Sealing& sealing) {
+  bool asked = false;
   if (!Holds(sealing)) {
     const runner::RunResult result = Run(run, toolcalls::kRevealCommand);
     const bool sealed = result.termSignal == 0 && result.exitStatus == toolcalls::kSealedStatus;
     if (!sealed || sealing.held == nullptr || !sealing.ask) return Checked(result, toolcalls::kRevealCommand);
     if (!sealing.ask() || !Holds(sealing)) throw Declined{};
+    asked = true;
   }
-  return RunWithPassphrase(run, toolcalls::kRevealCommand, *sealing.held);
+  std::string line;
+  const runner::RunResult result = RunWithPassphrase(run, toolcalls::kRevealCommand, *sealing.held, line);
+  const bool wrong =
+      result.exitStatus != 0 && LastLine(result.errorTail).ends_with(toolcalls::kWrongPassphrase);
+  if (wrong && asked) sealing.held->Clear();
+  try {
+    return Checked(result, line);
+  } catch (StepFailed& failure) {
+    if (wrong && !asked) failure.reason += std::string("\n\n") + passphrase_controls::kKeptAfterAFailedReveal;
+    throw;
+  }
 }
 
 // Runs a conversion's steps; when one fails, the editor gets back the text
@@ -227,9 +242,10 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run, const Sealing& 
     lines.Insert(0, toolcalls::kMarkerLine);
     SaveWorkFile(lines, toolcalls::kPlainText);
     RunStep(run, toolcalls::kUuencodeCommand);
-    if (Holds(sealing))
-      RunWithPassphrase(run, toolcalls::kDisguiseCommand, *sealing.held);
-    else
+    if (Holds(sealing)) {
+      std::string line;
+      Checked(RunWithPassphrase(run, toolcalls::kDisguiseCommand, *sealing.held, line), line);
+    } else
       RunStep(run, toolcalls::kDisguiseCommand);
     lines.LoadFromFile(toolcalls::kDisguised);
   });

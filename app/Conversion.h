@@ -22,8 +22,10 @@ using RunTool =
 // program (empty: none; no `held`: the conversions know of none). With one,
 // the encode seals. The decode of a sealed text with none held calls `ask`,
 // which fills `held` and returns true, or returns false when the user
-// declined. A passphrase that texto.exe finds wrong is forgotten (`held`
-// emptied), so that the next command asks again.
+// declined. A passphrase asked for that texto.exe finds wrong is forgotten
+// (`held` emptied), so that the next command asks again; one that was held
+// already stays held (a failed reveal never ends sealing), and the failure
+// says so.
 struct Sealing {
   base::SecretBytes* held = nullptr;
   std::function<bool()> ask;

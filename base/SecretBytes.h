@@ -1,12 +1,15 @@
 #pragma once
 // A secret (a passphrase) held in memory: one fixed allocation, never grown
-// or copied behind our back, overwritten with zeros before it is freed.
-// Move-only, so the bytes exist once.
+// or copied behind our back, in pages kept out of swap and core dumps
+// (SecretMemory.h), overwritten with zeros before it is freed. Move-only,
+// so the bytes exist once.
 
 #include <cstddef>
-#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/SecretMemory.h"
 
 namespace base {
 
@@ -21,9 +24,8 @@ class SecretBytes {
 public:
   SecretBytes() = default;
   // A copy of `bytes`; the caller wipes its own copy.
-  explicit SecretBytes(std::string_view bytes)
-      : data_(bytes.empty() ? nullptr : new char[bytes.size()]), size_(bytes.size()) {
-    if (size_ > 0) std::char_traits<char>::copy(data_.get(), bytes.data(), size_);
+  explicit SecretBytes(std::string_view bytes) : data_(bytes.size()), size_(bytes.size()) {
+    if (size_ > 0) std::char_traits<char>::copy(data_.Data(), bytes.data(), size_);
   }
   SecretBytes(SecretBytes&& other) noexcept
       : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
@@ -40,17 +42,16 @@ public:
   ~SecretBytes() { Clear(); }
 
   bool Empty() const { return size_ == 0; }
-  std::string_view View() const { return {data_.get(), size_}; }
+  std::string_view View() const { return {data_.Data(), size_}; }
 
   // Wipes and frees the bytes: the secret is gone.
   void Clear() {
-    if (data_) WipeBytes(data_.get(), size_);
-    data_.reset();
+    data_.Free();
     size_ = 0;
   }
 
 private:
-  std::unique_ptr<char[]> data_;
+  SecretMemory data_;
   std::size_t size_ = 0;
 };
 

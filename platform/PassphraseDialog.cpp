@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,8 +31,59 @@ auto WithBytes(const QLineEdit& field, Use&& use) {
 
 QString Sentence(const std::string& said) { return QString::fromStdString(passphrase_words::Sentence(said)); }
 
+// A field a passphrase is typed in: it gives nothing to any clipboard, nor to
+// the X selection that a selected text (shown, with Show on) would go to
+// and outlive the dialog in. Pasting in stays, to take one from a manager.
+class SecretField : public QLineEdit {
+public:
+  explicit SecretField(QWidget* parent) : QLineEdit(parent) {
+    setDragEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
+      event->accept();
+      return;
+    }
+    // The toolkit's own handling of a key that selects puts the selection
+    // in the X selection; the field's calls for the same moves do not.
+    const auto select = [&]() -> bool {
+      if (event == QKeySequence::SelectAll) selectAll();
+      else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock ||
+               event == QKeySequence::SelectStartOfDocument || event == QKeySequence::SelectPreviousLine)
+        home(true);
+      else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
+               event == QKeySequence::SelectEndOfDocument || event == QKeySequence::SelectNextLine)
+        end(true);
+      else if (event == QKeySequence::SelectNextChar) cursorForward(true, 1);
+      else if (event == QKeySequence::SelectPreviousChar) cursorBackward(true, 1);
+      else if (event == QKeySequence::SelectNextWord) cursorWordForward(true);
+      else if (event == QKeySequence::SelectPreviousWord) cursorWordBackward(true);
+      else return false;
+      return true;
+    };
+    if (select()) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+  // The toolkit puts a selection made with the left button in the X
+  // selection on its release; nothing else is done then that a field
+  // without dragging needs.
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      event->accept();
+      return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+  }
+};
+
 QLineEdit* MaskedField(QWidget* parent, const QString& accessibleName) {
-  auto* field = new QLineEdit(parent);
+  auto* field = new SecretField(parent);
   field->setEchoMode(QLineEdit::Password);
   field->setMaxLength(passphrase_words::kMaxCharacters);
   field->setAccessibleName(accessibleName);
@@ -92,9 +146,17 @@ void TPassphraseDialog::ShowTyped(bool shown) {
   if (ConfirmEdit) ConfirmEdit->setEchoMode(mode);
 }
 
-// A weak passphrase is told while it is typed, and allowed; it only matters
-// for one that seals.
+// A passphrase refused for what it holds (a line break pasted with it) is
+// told at once. A weak passphrase is told while it is typed, and allowed;
+// it only matters for one that seals.
 void TPassphraseDialog::CheckAsTyped() {
+  const std::string problem = rules_.problem && !PassphraseEdit->text().isEmpty()
+                                  ? WithBytes(*PassphraseEdit, rules_.problem)
+                                  : std::string();
+  if (!problem.empty()) {
+    SetNote(Sentence(problem));
+    return;
+  }
   if (!ConfirmEdit || !rules_.warning) {
     SetNote(QString());
     return;
@@ -139,6 +201,9 @@ bool AskPassphrase(QWidget* parent, TPassphrasePurpose purpose, const TPassphras
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;
+  // What is typed lies in the toolkit's memory too, beyond our reach: from
+  // now on the program leaves no core dump.
+  base::KeepProcessOutOfCoreDumps();
   TPassphraseDialog dialog(parent, purpose, rules);
   if (dialog.exec() != QDialog::Accepted) return false;
   passphrase = dialog.TakePassphrase();

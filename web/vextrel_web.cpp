@@ -25,6 +25,7 @@
 #include "texto_model_web.h"
 #include "texto_passphrase.h"
 #include "texto_passphrase_rule.h"
+#include "platform/PassphraseWords.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
 #include "text/Strings.h"
@@ -181,9 +182,13 @@ std::string& Outcome() {
 enum Status : int { kDone = 0, kFailed = 1, kNeedsModel = 2, kNeedsPassphrase = 3, kWrongPassphrase = 4 };
 
 // The passphrase the page handed over for one command, in memory that is
-// wiped when the command is done; none when it handed over none.
+// wiped when the command is done; none when it handed over none. One the
+// rule refuses (a line break in it) is refused here as in texto.exe and
+// the window, so that it never seals as something the field did not show.
 std::optional<texto::Passphrase> PassphraseOf(const char* bytes, std::size_t size) {
   if (size == 0) return std::nullopt;
+  const std::string problem = texto::PassphraseProblem(std::string_view(bytes, size));
+  if (!problem.empty()) throw Failed{passphrase_words::Sentence(problem)};
   return texto::Passphrase(std::string_view(bytes, size));
 }
 

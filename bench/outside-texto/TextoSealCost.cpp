@@ -2,6 +2,10 @@
 // and each reveal of a sealed text derives its key once), and what it adds
 // to a letter: carried bytes and words of text.
 //
+// Each derivation's time is what one guess at the passphrase costs an
+// attacker on one core of this machine (with the memory it needs, which is
+// what keeps them from running many at once); the label says so.
+//
 // Counters: memory_MiB, the derivation's memory; added_bytes, the carried
 // bytes sealing adds to the 1 KB sample letter; words and sealed_words, the
 // letter's text without and with a passphrase (the mean of several sealed
@@ -32,26 +36,24 @@ std::size_t Words(const std::string& text) {
   return words;
 }
 
-void KeyDerivation(benchmark::State& state) {
-  const texto::seal::KeyCost cost = texto::seal::kWriteCost;
+void Derive(benchmark::State& state, texto::seal::KeyCost cost) {
   for (auto _ : state) {
     texto::seal::Sealer sealer(Key(), cost);
     benchmark::DoNotOptimize(sealer.salt());
   }
   state.counters["memory_MiB"] = static_cast<double>(cost.MemoryBytes()) / (1 << 20);
   state.counters["passes"] = cost.passes;
+  state.SetLabel("the time is one guess's cost");
 }
 
+// What new texts take.
+void KeyDerivation(benchmark::State& state) { Derive(state, texto::seal::kWriteCost); }
+
+// What texts made before took, and still reveal at.
+void KeyDerivationOfEarlierTexts(benchmark::State& state) { Derive(state, texto::seal::kFirstWriteCost); }
+
 // The most a reader accepts from a text: what a hostile text can ask of it.
-void KeyDerivationAtTheReadersBound(benchmark::State& state) {
-  const texto::seal::KeyCost cost{texto::seal::kMostPasses, texto::seal::kMostMemoryLog2KiB};
-  for (auto _ : state) {
-    texto::seal::Sealer sealer(Key(), cost);
-    benchmark::DoNotOptimize(sealer.salt());
-  }
-  state.counters["memory_MiB"] = static_cast<double>(cost.MemoryBytes()) / (1 << 20);
-  state.counters["passes"] = cost.passes;
-}
+void KeyDerivationAtTheReadersBound(benchmark::State& state) { Derive(state, texto::seal::kMostCost); }
 
 void SealedLetter(benchmark::State& state) {
   const std::string letter = ReadLetter("letter-1k.txt");
@@ -74,6 +76,7 @@ void SealedLetter(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(KeyDerivationOfEarlierTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(KeyDerivationAtTheReadersBound)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SealedLetter)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -27,6 +27,7 @@
 
 #include "texto_format3.h"
 #include "texto_passphrase.h"
+#include "texto_seal.h"
 
 namespace {
 
@@ -214,8 +215,10 @@ void PeakMemoryOnProse(benchmark::State& state) {
 
 // The worst a sealed text can ask of texto.exe -u: ordinary prose that
 // keeps the older formats' reader at work, then a sealed text whose key
-// derivation asks for the most a reader gives (16 MiB, 16 passes). Argument:
-// megabytes of prose before it. Counters: reveal_MB, reveal_s.
+// derivation asks for the most a reader gives (64 MiB, 4 passes). Argument:
+// megabytes of prose before it. Counters: reveal_MB, reveal_s;
+// derivation_MB, the derivation's own memory, held only while it runs, and
+// beyond_derivation_MB, the peak less it (the memory goal counts it apart).
 void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
   const fs::path folder = fs::temp_directory_path() / ("vextrel-texto-costly-" + std::to_string(::getpid()));
@@ -227,7 +230,7 @@ void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
     WriteProse(out, size);
     const texto::Passphrase key(passphrase);
     texto::format3::Writer writer(texto::NovelModel::Novels(), texto::Punctuation::kDialogue, &key,
-                                  {texto::seal::kMostPasses, texto::seal::kMostMemoryLog2KiB});
+                                  texto::seal::kMostCost);
     std::string sealed = "\n\n";
     writer.Put("Meet me at the old mill at nine.\n", true, sealed);
     out << sealed;
@@ -235,7 +238,10 @@ void PeakMemoryOnProseThenACostlySeal(benchmark::State& state) {
   for (auto _ : state) {
     const Child child = RunIn(folder, {TEXTO_TOOL, "-u", "--passphrase-file", "pass.txt", "text.txt>back.UUE"});
     if (child.status != 0) state.SkipWithError("texto.exe failed");
+    const double derivation = static_cast<double>(texto::seal::kMostCost.MemoryBytes()) / 1e6;
     state.counters["reveal_MB"] = child.peakMegabytes;
+    state.counters["derivation_MB"] = derivation;
+    state.counters["beyond_derivation_MB"] = child.peakMegabytes - derivation;
     state.counters["reveal_s"] = child.seconds;
     fs::remove(folder / "back.UUE");
   }

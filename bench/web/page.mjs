@@ -155,7 +155,8 @@ try {
     if (await page.$eval('#text', (area) => area.value) !== letter) throw new Error('the sealed letter did not come back');
     await page.browserContext().close();
   }
-  console.log(`\nThe letter sealed with a passphrase, ${rounds} freshly loaded pages (each derives the key once):`);
+  console.log(`\nThe letter sealed with a passphrase, ${rounds} freshly loaded pages (each derives the key once,\n` +
+              '  Argon2id at 64 MiB and 3 passes: the most of each time, and what one guess costs here):');
   console.log(`  first disguise, sealed: ${fmt(sealed)}`);
   console.log(`  its reveal:             ${fmt(unsealed)}`);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #if !defined(_WIN32)
@@ -63,6 +64,163 @@ void ReadSecretLine(int fd, const std::string& name, const SecretSink& take) {
     if (!line.Put(c)) break;
   }
   Wipe(&c, 1);
+}
+
+namespace {
+
+// Code points in, UTF-8 out, each piece to the sink; the line end held
+// back until what follows shows whether more of the text comes after it.
+class TextTaker {
+public:
+  TextTaker(const std::string& name, const SecretSink& take) : name_(name), take_(take) {}
+  ~TextTaker() { Wipe(bytes_, sizeof bytes_); }
+  TextTaker(const TextTaker&) = delete;
+  TextTaker& operator=(const TextTaker&) = delete;
+
+  void Put(std::uint32_t point) {
+    if (point == '\n' || point == '\r') {
+      ended_ = true;
+      return;
+    }
+    if (ended_)
+      throw Failure("cannot read", name_,
+                    "it holds more than one line: a passphrase file holds the passphrase alone, on one line");
+    std::size_t size = 0;
+    if (point < 0x80) {
+      bytes_[size++] = static_cast<char>(point);
+    } else if (point < 0x800) {
+      bytes_[size++] = static_cast<char>(0xC0 | point >> 6);
+      bytes_[size++] = static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      bytes_[size++] = static_cast<char>(0xE0 | point >> 12);
+      bytes_[size++] = static_cast<char>(0x80 | (point >> 6 & 0x3F));
+      bytes_[size++] = static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      bytes_[size++] = static_cast<char>(0xF0 | point >> 18);
+      bytes_[size++] = static_cast<char>(0x80 | (point >> 12 & 0x3F));
+      bytes_[size++] = static_cast<char>(0x80 | (point >> 6 & 0x3F));
+      bytes_[size++] = static_cast<char>(0x80 | (point & 0x3F));
+    }
+    size_ += size;
+    if (size_ > kMostSecretBytes)
+      throw Failure("cannot read", name_, "it is longer than " + std::to_string(kMostSecretBytes) + " bytes");
+    take_(std::string_view(bytes_, size));
+    Wipe(bytes_, size);
+  }
+
+  [[noreturn]] void NotText(const char* encoding) const {
+    throw Failure("cannot read", name_,
+                  std::string("it is not text (") + encoding +
+                      "): a passphrase file holds one line of UTF-8, or of UTF-16 with its byte-order mark");
+  }
+
+private:
+  const std::string& name_;
+  const SecretSink& take_;
+  char bytes_[4] = {};
+  std::size_t size_ = 0;
+  bool ended_ = false;
+};
+
+// The bytes of `fd` one at a time, with the few looked at for a byte-order
+// mark given again when there was none.
+class Bytes {
+public:
+  Bytes(int fd, const std::string& name) : fd_(fd), name_(name) {}
+  ~Bytes() { Wipe(back_, sizeof back_); }
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (backFrom_ < backSize_) {
+      const int byte = static_cast<unsigned char>(back_[backFrom_]);
+      back_[backFrom_++] = 0;
+      return byte;
+    }
+    char c = 0;
+    const std::size_t got = ReadSome(fd_, &c, 1, name_);
+    const int byte = got == 0 ? -1 : static_cast<unsigned char>(c);
+    Wipe(&c, 1);
+    return byte;
+  }
+  // True, the mark taken, when the bytes start with `mark`; otherwise what
+  // was looked at comes again. Only before the first Next().
+  bool StartsWith(std::string_view mark) {
+    while (backSize_ < mark.size() && !ended_) {
+      char c = 0;
+      if (ReadSome(fd_, &c, 1, name_) == 0) ended_ = true;
+      else back_[backSize_++] = c;
+      Wipe(&c, 1);
+    }
+    if (std::string_view(const_cast<const char*>(back_), backSize_).substr(0, mark.size()) != mark) return false;
+    backFrom_ = mark.size();
+    return true;
+  }
+
+private:
+  int fd_;
+  const std::string& name_;
+  char back_[4] = {};
+  std::size_t backSize_ = 0, backFrom_ = 0;
+  bool ended_ = false;
+};
+
+void TakeUtf8(Bytes& in, TextTaker& text) {
+  for (int lead = in.Next(); lead >= 0; lead = in.Next()) {
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5                  ? 4
+                                                                              : 0;
+    if (length == 0) text.NotText("a byte that is not UTF-8");
+    if (lead == 0) text.NotText("a NUL");
+    std::uint32_t point = length == 1 ? static_cast<std::uint32_t>(lead)
+                                      : static_cast<std::uint32_t>(lead) & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const int next = in.Next();
+      if (next < 0 || (next & 0xC0) != 0x80) text.NotText("a byte that is not UTF-8");
+      point = point << 6 | (static_cast<std::uint32_t>(next) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and points past Unicode are not UTF-8.
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kLeast[length] || (point >= 0xD800 && point < 0xE000) || point > 0x10FFFF)
+      text.NotText("a byte that is not UTF-8");
+    text.Put(point);
+    point = 0;
+  }
+}
+
+void TakeUtf16(Bytes& in, bool bigEndian, TextTaker& text) {
+  const auto unit = [&]() -> long {
+    const int a = in.Next();
+    if (a < 0) return -1;
+    const int b = in.Next();
+    if (b < 0) text.NotText("an odd number of bytes in UTF-16");
+    return bigEndian ? a << 8 | b : b << 8 | a;
+  };
+  for (long first = unit(); first >= 0; first = unit()) {
+    std::uint32_t point = static_cast<std::uint32_t>(first);
+    if (point >= 0xDC00 && point < 0xE000) text.NotText("a lone surrogate in UTF-16");
+    if (point >= 0xD800 && point < 0xDC00) {
+      const long second = unit();
+      if (second < 0xDC00 || second >= 0xE000) text.NotText("a lone surrogate in UTF-16");
+      point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<std::uint32_t>(second) - 0xDC00);
+    }
+    if (point == 0) text.NotText("a NUL");
+    text.Put(point);
+    point = 0;
+  }
+}
+
+}  // namespace
+
+void ReadSecretText(int fd, const std::string& name, const SecretSink& take) {
+  TextTaker text(name, take);
+  Bytes in(fd, name);
+  if (in.StartsWith("\xFF\xFE")) TakeUtf16(in, false, text);
+  else if (in.StartsWith("\xFE\xFF")) TakeUtf16(in, true, text);
+  else {
+    in.StartsWith("\xEF\xBB\xBF");
+    TakeUtf8(in, text);
+  }
 }
 
 #if !defined(_WIN32)

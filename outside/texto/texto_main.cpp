@@ -29,6 +29,7 @@
 #include "secretinput.h"
 #include "texto.h"
 #include "texto_format3.h"
+#include "base/SecretMemory.h"
 #include "texto_passphrase.h"
 #include "texto_passphrase_rule.h"
 #include "toolio.h"
@@ -57,14 +58,15 @@ constexpr const char* kHelp =
     "                    ask for a passphrase on the terminal, not echoed (twice\n"
     "                    to disguise): the text is sealed with it, or opened\n"
     "  --passphrase-file FILE\n"
-    "                    the passphrase is FILE's first line (its CR LF or LF\n"
-    "                    taken off)\n"
-    "  --passphrase-fd=N the passphrase is read from inherited descriptor N (on\n"
-    "                    Windows a handle), up to its end or first line end\n"
+    "                    the passphrase is FILE, one line of text (UTF-8, or\n"
+    "                    UTF-16 with its byte-order mark; its line end taken off)\n"
+    "  --passphrase-fd=N the passphrase is read as FILE is from inherited\n"
+    "                    descriptor N (on Windows a handle), up to its end\n"
     "  --help            print this help\n"
     "A sealed text is refused without its passphrase (exit status 3) and with a\n"
     "wrong one; a text that is not sealed is revealed whatever the passphrase.\n"
-    "An empty passphrase is refused; one shorter than 12 characters, or of fewer\n"
+    "An empty passphrase is refused, and so is one with a line break or another\n"
+    "control character in it; one shorter than 12 characters, or of fewer\n"
     "than 5 different ones, is taken with a warning.\n";
 
 // The name the revealed data gets on the begin line: the decoder writes it.
@@ -388,19 +390,21 @@ void RefuseOutputOverInput(const Arguments& args) {
 // disguise, since a mistyped one would seal the text for good.
 std::optional<texto::Passphrase> ReadPassphrase(const Arguments& args) {
   if (args.passphraseFrom == PassphraseFrom::None) return std::nullopt;
+  // Before the first byte is read: a core dump would hold the passphrase.
+  base::KeepProcessOutOfCoreDumps();
   texto::Passphrase passphrase;
   const toolio::SecretSink take = [&](std::string_view bytes) { passphrase.Append(bytes); };
   switch (args.passphraseFrom) {
     case PassphraseFrom::None: break;
     case PassphraseFrom::File: {
       const base::UniqueFd fd = toolio::OpenToRead(args.passphraseFile);
-      toolio::ReadSecretLine(fd.Get(), args.passphraseFile, take);
+      toolio::ReadSecretText(fd.Get(), args.passphraseFile, take);
       break;
     }
     case PassphraseFrom::Descriptor: {
       const std::string name = "descriptor " + std::to_string(args.passphraseDescriptor);
       const base::UniqueFd fd = toolio::InheritedDescriptor(args.passphraseDescriptor, name);
-      toolio::ReadSecretLine(fd.Get(), name, take);
+      toolio::ReadSecretText(fd.Get(), name, take);
       break;
     }
     case PassphraseFrom::Ask: {

@@ -73,6 +73,7 @@ public:
   FieldText(const FieldText&) = delete;
   FieldText& operator=(const FieldText&) = delete;
 
+  bool Empty() const { return length_ == 0; }
   bool operator==(const FieldText& other) const {
     return length_ == other.length_ && wmemcmp(units_.data(), other.units_.data(), length_) == 0;
   }
@@ -140,12 +141,18 @@ void EmptyFields(HWND dialog) {
   state.emptying = false;
 }
 
-// A weak passphrase is told while it is typed, and allowed; it only matters
-// for one that seals.
+// A passphrase refused for what it holds is told at once. A weak one is
+// told while it is typed, and allowed; it only matters for one that seals.
 void CheckAsTyped(HWND dialog) {
   const DialogState& state = StateOf(dialog);
-  if (state.emptying || !Sealing(state)) return;
-  SetNote(dialog, Checked(state.rules->warning, FieldText(GetDlgItem(dialog, kPassphraseId))));
+  if (state.emptying) return;
+  const FieldText typed(GetDlgItem(dialog, kPassphraseId));
+  const std::wstring problem = typed.Empty() ? std::wstring() : Checked(state.rules->problem, typed);
+  if (!problem.empty() || !Sealing(state)) {
+    SetNote(dialog, problem);
+    return;
+  }
+  SetNote(dialog, Checked(state.rules->warning, typed));
 }
 
 void TryAccept(HWND dialog) {
@@ -182,6 +189,70 @@ void ShowTyped(HWND dialog, bool shown) {
   }
 }
 
+// The clipboard's text as UTF-8, held as a secret; empty when it has none.
+base::SecretBytes ClipboardText(HWND owner) {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return {};
+  struct Close {
+    ~Close() { CloseClipboard(); }
+  } close;
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* units = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+  if (units == nullptr) return {};
+  struct Unlock {
+    HANDLE data;
+    ~Unlock() { GlobalUnlock(data); }
+  } unlock{data};
+  const int length = static_cast<int>(wcslen(units));
+  const int size = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::vector<char> utf8(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_UTF8, 0, units, length, utf8.data(), size, nullptr, nullptr);
+  base::SecretBytes bytes(std::string_view(utf8.data(), utf8.size()));
+  base::WipeBytes(utf8.data(), utf8.size());
+  return bytes;
+}
+
+// A passphrase field: nothing leaves it for the clipboard, even shown (the
+// control copies whatever is not masked), and it has no menu to copy
+// from. What is pasted in that the rule refuses (a line break, which the
+// control would cut the paste at without a word) is refused whole, and
+// the note says why.
+LRESULT CALLBACK SecretFieldProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(field, GWLP_USERDATA));
+  switch (message) {
+  case WM_COPY:
+  case WM_CUT:
+  case WM_CONTEXTMENU:
+    return 0;
+  case WM_CHAR:
+    if (wParam == 0x03 || wParam == 0x18) return 0;  // Ctrl+C, Ctrl+X
+    break;
+  case WM_PASTE: {
+    const HWND dialog = GetParent(field);
+    const DialogState& state = StateOf(dialog);
+    const base::SecretBytes pasted = ClipboardText(field);
+    if (!pasted.Empty() && state.rules->problem) {
+      const std::string problem = state.rules->problem(pasted.View());
+      if (!problem.empty()) {
+        SetNote(dialog, Wide(passphrase_words::Sentence(problem)));
+        MessageBeep(MB_ICONWARNING);
+        return 0;
+      }
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return CallWindowProcW(original, field, message, wParam, lParam);
+}
+
+void MakeSecretField(HWND field) {
+  if (field == nullptr) return;
+  SetWindowLongPtrW(field, GWLP_USERDATA, GetWindowLongPtrW(field, GWLP_WNDPROC));
+  SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SecretFieldProcedure));
+}
+
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   // Before WM_INITDIALOG the dialog has no state yet.
   if (message != WM_INITDIALOG && GetWindowLongPtrW(dialog, DWLP_USER) == 0) return FALSE;
@@ -191,8 +262,12 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     DialogState& state = StateOf(dialog);
     const HWND passphrase = GetDlgItem(dialog, kPassphraseId);
     state.maskCharacter = SendMessageW(passphrase, EM_GETPASSWORDCHAR, 0, 0);
-    for (const int id : {kPassphraseId, kAgainId})
-      if (const HWND field = GetDlgItem(dialog, id)) SendMessageW(field, EM_LIMITTEXT, passphrase_words::kMaxCharacters, 0);
+    for (const int id : {kPassphraseId, kAgainId}) {
+      if (const HWND field = GetDlgItem(dialog, id)) {
+        SendMessageW(field, EM_LIMITTEXT, passphrase_words::kMaxCharacters, 0);
+        MakeSecretField(field);
+      }
+    }
     ShowWindow(GetDlgItem(dialog, kNoteId), SW_HIDE);
     // Asked in the middle of a command: the dialog waits for the user.
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
@@ -263,6 +338,9 @@ bool AskPassphrase(TControl* parent, TPassphrasePurpose purpose, const TPassphra
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;
+  // What is typed lies in the toolkit's memory too, beyond our reach: from
+  // now on the program leaves no core dump.
+  base::KeepProcessOutOfCoreDumps();
   const DialogTemplate dialog = MakeTemplate(purpose);
   DialogState state{purpose, &rules, {}, 0, false};
   const INT_PTR answer =

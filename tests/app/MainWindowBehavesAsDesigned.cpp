@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QProcess>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,8 +187,15 @@ struct DialogAnswer {
       }
       asked = true;
       twice = dialog->ConfirmEdit != nullptr;
-      QTest::keyClicks(dialog->PassphraseEdit, first);
-      if (twice) QTest::keyClicks(dialog->ConfirmEdit, again);
+      // A line break comes in pasted, as a passphrase copied with the line
+      // after it would.
+      const auto enter = [](QLineEdit* field, const QString& text) {
+        if (!text.contains('\n')) return QTest::keyClicks(field, text);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(field, QKeySequence::Paste);
+      };
+      enter(dialog->PassphraseEdit, first);
+      if (twice) enter(dialog->ConfirmEdit, again);
       // Show shows what was typed in both fields, and masks it again.
       for (const auto mode : {QLineEdit::Normal, QLineEdit::Password}) {
         QTest::keyClick(dialog->ShowCheck, Qt::Key_Space);
@@ -228,7 +237,10 @@ TEST_F(MainWindow, CtrlShiftPSetsAPassphraseByTheRuleAndTheMarkShowsIt) {
             "The two passphrases differ: type the same one twice."},
         Row{"abc", "abc", true,
             "The passphrase is shorter than 12 characters and easy to guess; a few unrelated words make a strong one."},
-        Row{"lantern over the north", "lantern over the north", true, ""}}) {
+        Row{"lantern over the north", "lantern over the north", true, ""},
+        // Shown whole in the field, it would seal as something else.
+        Row{"x\nmuch longer strong words here 8841", "x\nmuch longer strong words here 8841", false,
+            "The passphrase holds a line break; a passphrase is one line (was more than one pasted?)."}}) {
     SCOPED_TRACE(row.first);
     form_->Passphrase.Clear();
     form_->UpdateSealMark();
@@ -243,6 +255,57 @@ TEST_F(MainWindow, CtrlShiftPSetsAPassphraseByTheRuleAndTheMarkShowsIt) {
   }
   EXPECT_EQ(Focus(), form_->Memo1) << "the focus comes back to where it was";
   EXPECT_EQ(form_->SealMark->geometry(), QRect(232, 0, 193, 25));
+}
+
+// What another program reads from the X selection or the clipboard now
+// (xclip, its own client): empty when nobody holds one.
+std::string ReadSelection(const char* which) {
+  QProcess xclip;
+  xclip.start("xclip", {"-o", "-selection", which});
+  // The owner may be this program: its events go on while xclip asks.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+  return xclip.readAllStandardOutput().toStdString();
+}
+
+// A passphrase shown (Show on) and then selected with the mouse or the keys
+// goes to no selection, and Ctrl+C and Ctrl+X put it in no clipboard: both
+// still hold what they held before, for any other program.
+TEST_F(MainWindow, ThePassphraseFieldGivesNothingToASelectionOrTheClipboard) {
+  ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+  QGuiApplication::clipboard()->setText("held before", QClipboard::Selection);
+  QGuiApplication::clipboard()->setText("held before", QClipboard::Clipboard);
+  const QString secret = QStringLiteral("lantern over the north");
+  bool checked = false;
+  QTimer::singleShot(200, [&] {
+    auto* dialog = qobject_cast<TPassphraseDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* field = dialog->PassphraseEdit;
+    QTest::keyClicks(field, secret);
+    QTest::keyClick(dialog->ShowCheck, Qt::Key_Space);
+    ASSERT_EQ(field->echoMode(), QLineEdit::Normal);
+    // By the mouse: a word double-clicked, then a drag across the field.
+    QTest::mouseDClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(10, field->height() / 2));
+    QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, QPoint(2, field->height() / 2));
+    QTest::mouseMove(field, QPoint(field->width() - 2, field->height() / 2));
+    QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 2, field->height() / 2));
+    // By the keys, then copied and cut.
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    EXPECT_EQ(field->selectedText(), secret);
+    QTest::keySequence(field, QKeySequence::Copy);
+    QTest::keySequence(field, QKeySequence::Cut);
+    EXPECT_EQ(field->text(), secret) << "cut took the passphrase out";
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(field->dragEnabled());
+    EXPECT_EQ(ReadSelection("primary"), "held before");
+    EXPECT_EQ(ReadSelection("clipboard"), "held before");
+    checked = true;
+    QTest::keyClick(field, Qt::Key_Escape);
+  });
+  Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(ReadSelection("primary"), "held before") << "the dialog's end gave the selection away";
 }
 
 // The editor's context menu holds the two passphrase entries after its own;

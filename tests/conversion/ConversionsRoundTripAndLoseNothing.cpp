@@ -261,7 +261,8 @@ TEST_F(Conversions, APassphraseGoesOnlyThroughThePipeAndIsAskedForWhenASealedTex
       {"decode of a sealed text asks, then reveals", false, "", "right", true,
        {"|-u Z.txt>Z1.UUE", "right|-u Z.txt>Z1.UUE"}, "right"},
       {"decode of a sealed text, asked and cancelled", false, "", nullptr, false, {"|-u Z.txt>Z1.UUE"}, ""},
-      {"a wrong one held is forgotten", false, "wrong", nullptr, false, {"wrong|-u Z.txt>Z1.UUE"}, ""},
+      // The one set is kept: forgetting it would end sealing unasked.
+      {"a wrong one held is kept", false, "wrong", nullptr, false, {"wrong|-u Z.txt>Z1.UUE"}, "wrong"},
       {"a wrong one given is forgotten", false, "", "wrong", false,
        {"|-u Z.txt>Z1.UUE", "wrong|-u Z.txt>Z1.UUE"}, ""},
   };
@@ -306,7 +307,11 @@ TEST_F(Conversions, APassphraseGoesOnlyThroughThePipeAndIsAskedForWhenASealedTex
       EXPECT_EQ(buffer.Text(), before);
       EXPECT_EQ(result.reason.empty(), result.declined) << result.reason;
       if (!result.declined) {
-        EXPECT_EQ(result.reason, "texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed");
+        const std::string kept = std::string(c.held).empty()
+                                     ? ""
+                                     : "\n\nThe passphrase you set is kept: Vextrel still seals with it. Forget "
+                                       "Passphrase, in the text's menu, ends it.";
+        EXPECT_EQ(result.reason, "texto.exe: cannot reveal: Z.txt: wrong passphrase, or the text was changed" + kept);
       }
     } else if (!c.encode) {
       EXPECT_EQ(buffer.Text(), text);

@@ -1,11 +1,14 @@
 // A passphrase set in the window (Ctrl+Shift+P) makes Vextrel seal; a sealed
-// text asks for it where none is set, a wrong one is told and forgotten, and
-// Cancel leaves the text as it was. The passphrase reaches texto.exe through
+// text asks for it where none is set, a wrong one asked for is told and
+// forgotten, a wrong one set is told and kept (sealing goes on), and Cancel
+// leaves the text as it was. The passphrase reaches texto.exe through
 // a pipe only: never a child's command line or environment, never a file.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CoreDumps.h"
 #include "tests/common/Desktop.h"
 
 namespace e2e {
@@ -70,6 +74,8 @@ struct Case {
   // What the person types each time UnVextrel asks, in order; nothing: Cancel.
   std::vector<std::optional<std::string>> answers;
   bool revealed;  // the text comes back in the end
+  // Set in the second copy before UnVextrel, where that one is the wrong one.
+  std::optional<std::string> setToReveal = std::nullopt;
 };
 
 class Passphrases : public testing::TestWithParam<Case> {};
@@ -100,6 +106,27 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
   }
   Desktop& revealer = c.fresh ? *fresh : *sealer;
   std::string now = *disguised;
+  if (c.setToReveal) {
+    revealer.PressInEditor({"ctrl+shift+p"});
+    ASSERT_TRUE(revealer.AnswerPassphrase(*c.setToReveal));
+    EXPECT_TRUE(WaitUntil([&] { return revealer.ShowsSealMark(); }, 5s));
+    revealer.Click(Button::UnVextrel);
+    EXPECT_EQ(revealer.WaitForMessage().value_or("no message"),
+              "The text could not be turned back.\n\ntexto.exe: cannot reveal: Z.txt: wrong passphrase, or the "
+              "text was changed\n\nThe passphrase you set is kept: Vextrel still seals with it. Forget "
+              "Passphrase, in the text's menu, ends it.\n\nThe text is as it was.");
+    ASSERT_TRUE(revealer.DismissMessage());
+    EXPECT_TRUE(revealer.ShowsSealMark()) << "a failed reveal ended sealing";
+    // What Vextrel writes next is sealed still.
+    revealer.SetText(kText);
+    revealer.Click(Button::Vextrel);
+    ASSERT_TRUE(revealer.WaitForTextOtherThan(kText)) << revealer.WaitForMessage(1s).value_or("none");
+    const std::vector<std::string> calls = ToolCalls(records.Path());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.back().starts_with("texto.exe: --passphrase-fd=")) << calls.back();
+    EXPECT_TRUE(calls.back().ends_with(" Z.UUE>Z1.txt ")) << calls.back();
+    revealer.SetText(*disguised);
+  }
   for (const auto& answer : c.answers) {
     SCOPED_TRACE(answer.value_or("Cancel"));
     revealer.Click(Button::UnVextrel);
@@ -121,7 +148,7 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     EXPECT_EQ(now, kText);
     // A passphrase given to reveal stays set, for the answer.
     EXPECT_EQ(revealer.ShowsSealMark(), c.set);
-  } else {
+  } else if (!c.setToReveal) {
     EXPECT_EQ(revealer.Text(), *disguised);
   }
   EXPECT_FALSE(revealer.MessageBoxWindow());
@@ -153,13 +180,36 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
   }
 }
 
+// The window holding a passphrase keeps it in memory that core dumps leave
+// out, no longer allows itself a core, and so dies on a signal without one
+// (started allowed any core, as a developer's shell may).
+TEST(PassphraseMemory, TheWindowHoldingAPassphraseLeavesNoCoreDump) {
+  for (const int signal : {SIGABRT, SIGSEGV}) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempFolder work;
+    Desktop window(LaunchOptions{work.Path(), ProgramUnderTest(), {}, {"prlimit", "--core=unlimited"}});
+    const pid_t pid = window.Pid();
+    EXPECT_FALSE(core_dumps::HasMappingLeftOutOfDumps(pid));
+    EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "unlimited");
+    window.PressInEditor({"ctrl+shift+p"});
+    ASSERT_TRUE(window.AnswerPassphrase(kPassphrase));
+    ASSERT_TRUE(WaitUntil([&] { return window.ShowsSealMark(); }, 5s));
+    EXPECT_TRUE(core_dumps::HasMappingLeftOutOfDumps(pid));
+    EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "0");
+    ::kill(pid, signal);
+    EXPECT_TRUE(window.WaitForExit(30s).has_value());
+    EXPECT_EQ(core_dumps::CoresIn(work.Path()), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Passphrases,
     testing::Values(Case{"NoneSet", false, false, {}, true},
                     Case{"RevealedWithThePassphraseSet", true, false, {}, true},
                     Case{"AskedWhereNoneIsSet", true, true, {kPassphrase}, true},
                     Case{"AWrongOneIsToldAndForgotten", true, true, {kWrong, kPassphrase}, true},
-                    Case{"CancelLeavesTheText", true, true, {std::nullopt}, false}),
+                    Case{"CancelLeavesTheText", true, true, {std::nullopt}, false},
+                    Case{"AWrongOneSetIsToldAndKept", true, true, {}, false, kWrong}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

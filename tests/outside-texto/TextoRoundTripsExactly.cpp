@@ -72,7 +72,8 @@ TEST(TextoRoundTrip, TheSameDataAlwaysGivesTheSameText) {
 // format as this version wrote them. Texts of the novels' format are also
 // written again to the byte by today's writer under their rules, which every
 // later version must still read. Sealed texts reveal with the passphrase
-// beside them (its first line), and are made again to the byte with the
+// beside them (its first line), each at the key cost it was made with, and
+// are made again to the byte with the
 // random source fixed as when they were made (TEXTO_WRITE_SEALED_FIXTURES=1
 // in the environment writes them anew, for a deliberate change of format).
 TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
@@ -81,6 +82,7 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
     const char* name;
     std::optional<texto::Punctuation> rules;  // the novels' format
     bool sealed = false;
+    texto::seal::KeyCost cost = texto::seal::kWriteCost;
   };
   const auto first = texto::Punctuation::kFirst, dialogue = texto::Punctuation::kDialogue;
   const Fixture fixtures[] = {
@@ -103,14 +105,16 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
       {"format3-dialogue", "one-byte", dialogue},
       {"format3-dialogue", "empty", dialogue},
       {"format3-dialogue", "unicode", dialogue},
-      {"format3-sealed", "letter", {}, true},
-      {"format3-sealed", "binary", {}, true},
-      {"format3-sealed", "empty", {}, true},
+      {"format3-sealed", "letter", {}, true, texto::seal::kFirstWriteCost},
+      {"format3-sealed", "binary", {}, true, texto::seal::kFirstWriteCost},
+      {"format3-sealed", "empty", {}, true, texto::seal::kFirstWriteCost},
+      {"format3-sealed-64m", "letter", {}, true},
+      {"format3-sealed-64m", "binary", {}, true},
   };
   const std::string line = texto_test::ReadFixture("format3-sealed/passphrase.txt");
   const texto::Passphrase passphrase(line.substr(0, line.find('\n')));
   ASSERT_FALSE(passphrase.empty());
-  for (const auto& [folder, name, rules, sealed] : fixtures) {
+  for (const auto& [folder, name, rules, sealed, cost] : fixtures) {
     const std::string base = std::string(folder) + "/" + name;
     SCOPED_TRACE(base);
     std::string text = texto_test::ReadFixture(base + ".txt");
@@ -118,7 +122,9 @@ TEST(TextoRoundTrip, TextsOfEarlierFormatsStillReveal) {
     texto::RevealNotes notes;
     if (sealed) {
       texto_test::FixRandomSource();
-      const std::string again = texto::Disguise(data, &passphrase);
+      std::string again;
+      texto::format3::Writer(texto::NovelModel::Novels(), texto::Punctuation::kDialogue, &passphrase, cost)
+          .Put(data, true, again);
       texto_test::UnfixRandomSource();
       if (std::getenv("TEXTO_WRITE_SEALED_FIXTURES")) {
         std::ofstream(std::string(TEXTO_FIXTURES_DIR) + "/" + base + ".txt", std::ios::binary) << again;

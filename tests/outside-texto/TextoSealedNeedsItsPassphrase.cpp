@@ -255,19 +255,31 @@ TEST(TextoSealed, TheStreamRefusesMovedCutOrExtraMessages) {
   salted[texto::chunks::kOpeningSize + 5] = static_cast<char>(salted[texto::chunks::kOpeningSize + 5] ^ 1);
   EXPECT_EQ(read(salted), State::WrongPassphrase);
   EXPECT_EQ(read(carried.substr(0, carried.size() - 1)), State::NeedMore);
-  // A header that asks for more memory than a reader gives: the cost's
-  // second byte, masked like all after the seed.
-  texto::frame::Stream mask(static_cast<std::uint32_t>(static_cast<unsigned char>(carried[0])) << 24 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(carried[1])) << 16 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(carried[2])) << 8 |
-                            static_cast<unsigned char>(carried[3]));
-  std::string costly = carried;
-  for (std::size_t i = 4; i < texto::chunks::kOpeningSize + 2; ++i) {
-    const unsigned char key = mask.Next();
-    if (i == texto::chunks::kOpeningSize + 1)
-      costly[i] = static_cast<char>((texto::seal::kMostMemoryLog2KiB + 1) ^ key);
+  // A header whose key derivation asks for more than a reader gives: more
+  // memory than 64 MiB, or more work than 16 passes of 16 MiB (5 passes of
+  // 64 MiB), or no pass at all. The cost's two bytes (passes, then memory)
+  // are masked like all after the seed.
+  const struct {
+    unsigned passes, memoryLog2KiB;
+  } costs[] = {{3, texto::seal::kMostMemoryLog2KiB + 1}, {5, 16}, {texto::seal::kMostPasses + 1, 13}, {0, 16}};
+  for (const auto& cost : costs) {
+    SCOPED_TRACE(std::to_string(cost.passes) + " passes, 2^" + std::to_string(cost.memoryLog2KiB) + " KiB");
+    texto::frame::Stream mask(static_cast<std::uint32_t>(static_cast<unsigned char>(carried[0])) << 24 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(carried[1])) << 16 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(carried[2])) << 8 |
+                              static_cast<unsigned char>(carried[3]));
+    std::string costly = carried;
+    for (std::size_t i = 4; i < texto::chunks::kOpeningSize + 2; ++i) {
+      const unsigned char key = mask.Next();
+      if (i == texto::chunks::kOpeningSize) costly[i] = static_cast<char>(cost.passes ^ key);
+      if (i == texto::chunks::kOpeningSize + 1) costly[i] = static_cast<char>(cost.memoryLog2KiB ^ key);
+    }
+    EXPECT_EQ(read(costly), State::Damaged);
   }
-  EXPECT_EQ(read(costly), State::Damaged);
+  // The costliest it gives, and what new texts take, are read.
+  for (const texto::seal::KeyCost cost : {texto::seal::kMostCost, texto::seal::kWriteCost}) {
+    EXPECT_TRUE(texto::seal::Acceptable(cost));
+  }
 }
 
 TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
@@ -284,6 +296,16 @@ TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
       {"abcdabcdabcdabcd", false, true},
       {"twelve chars", false, false},
       {"correct horse battery staple", false, false},
+      // What a field would show otherwise, or drop, and what would then
+      // seal differently from what was shown: refused.
+      {"x\nmuch longer strong words here 8841", true, false},
+      {"x\r\nmuch longer strong words here 8841", true, false},
+      {"tab\tseparated strong words", true, false},
+      {"a bell \a in strong words", true, false},
+      {"next line \xc2\x85 in strong words", true, false},
+      {"line \xe2\x80\xa8 separator words", true, false},
+      {"caf\xe9 latin one strong words", true, false},
+      {"caf\xc3\xa9 \xe2\x98\x95 in the orchard", false, false},
       // Characters, not bytes: eleven letters of Cyrillic are 22 bytes.
       {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c\xd0\xba\xd0\xb0\xd0\xbc\xd0\xb8\xd1\x80", false, true},
       {"\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xd0\xbc\xd0\xb8\xd1\x80\xd0\xb0\xd0\xb9", false, false},
@@ -291,7 +313,9 @@ TEST(TextoPassphraseRule, RefusesTheEmptyOneAndWarnsOfWeakOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passphrase);
     EXPECT_EQ(!texto::PassphraseProblem(c.passphrase).empty(), c.refused);
-    EXPECT_EQ(!texto::PassphraseWarning(c.passphrase).empty(), c.warned);
+    if (!c.refused) {
+      EXPECT_EQ(!texto::PassphraseWarning(c.passphrase).empty(), c.warned);
+    }
   }
   EXPECT_EQ(texto::PassphraseProblem(""), "the passphrase is empty");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/CoreDumps.h"
 #include "../common/TempFolder.h"
 #include "../common/ToolRun.h"
 #include "TextoSamples.h"
@@ -318,7 +321,7 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
   WriteFile(work / "Z.txt", secret);
   RunOk("uuencode.com", {"-o", "Z.txt"});
   // The passphrase through a pipe's read end the tool inherits, as the
-  // window gives it: up to its first line end, no more.
+  // window gives it: the passphrase alone, up to the pipe's end.
   const auto sealWithDescriptor = [&](const std::string& line) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
@@ -328,7 +331,7 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
     ::close(ends[0]);
     return outcome;
   };
-  Outcome sealed = sealWithDescriptor(passphrase + "\nnot the passphrase\n");
+  Outcome sealed = sealWithDescriptor(passphrase);
   ASSERT_EQ(sealed.status, 0) << sealed.err;
   EXPECT_EQ(sealed.err, "");
   const std::string text = ReadFile(work / "Z1.txt");
@@ -392,9 +395,126 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
   EXPECT_EQ(weak.err, "texto.exe: warning: the passphrase is shorter than 12 characters and easy to guess; a few "
                       "unrelated words make a strong one\n");
   EXPECT_TRUE(fs::exists(work / "Z4.txt"));
+  // A passphrase file as editors save it reads as the same passphrase, from
+  // a file and from a descriptor alike; one that is not one line of text,
+  // or whose passphrase no field would show as it is, is refused, naming
+  // what is wrong, and nothing is written.
+  const std::string wide = "caf\xc3\xa9 \xe2\x98\x95 in the orchard \xf0\x9d\x84\x9e";
+  const auto utf16 = [](std::string_view ascii, bool big, std::u16string_view rest = u"") {
+    std::u16string units(ascii.begin(), ascii.end());
+    units += rest;
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : units) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::u16string wideUnits = u"caf\u00e9 \u2615 in the orchard \U0001D11E";
+  ASSERT_EQ(sealWithDescriptor(wide).status, 0);
+  fs::rename(work / "Z1.txt", work / "wide.txt");
+  const std::string notOneLine = ": it holds more than one line: a passphrase file holds the passphrase alone, on one line\n";
+  const std::string notText = "): a passphrase file holds one line of UTF-8, or of UTF-16 with its byte-order mark\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string err;  // empty: it opens the text
+  } files[] = {
+      {"UTF-8, LF", wide + "\n", ""},
+      {"UTF-8, no line end", wide, ""},
+      {"UTF-8, CR", wide + "\r", ""},
+      {"UTF-8, blank lines after", wide + "\r\n\r\n", ""},
+      {"UTF-8 with its mark, CR LF (Notepad)", "\xEF\xBB\xBF" + wide + "\r\n", ""},
+      {"UTF-16 LE with its mark, CR LF (Notepad)", utf16("", false, wideUnits + u"\r\n"), ""},
+      {"UTF-16 BE with its mark", utf16("", true, wideUnits), ""},
+      {"two lines", wide + "\nand a second\n", "texto.exe: cannot read: pass.bin" + notOneLine},
+      {"a line after a blank one", wide + "\n\nmore\n", "texto.exe: cannot read: pass.bin" + notOneLine},
+      {"Latin-1", "caf\xe9 in the orchard\n", "texto.exe: cannot read: pass.bin: it is not text (a byte that is not UTF-8" + notText},
+      {"UTF-16 LE without its mark", utf16("a lamp", false).substr(2), "texto.exe: cannot read: pass.bin: it is not text (a NUL" + notText},
+      {"UTF-16 cut in a unit", utf16("a lamp", false) + "a", "texto.exe: cannot read: pass.bin: it is not text (an odd number of bytes in UTF-16" + notText},
+      {"UTF-16 with a lone surrogate", utf16("a lamp", true, u"\xDC00"), "texto.exe: cannot read: pass.bin: it is not text (a lone surrogate in UTF-16" + notText},
+      {"a tab", "a lamp\tin the orchard\n", "texto.exe: cannot reveal: the passphrase holds a tab or another control character, which is not shown; a passphrase holds characters you can see or spaces\n"},
+      {"a line separator", "a lamp\xe2\x80\xa8in the orchard\n", "texto.exe: cannot reveal: the passphrase holds a line break; a passphrase is one line (was more than one pasted?)\n"},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.name);
+    WriteFile(work / "pass.bin", c.bytes);
+    fs::remove(work / "Z6.UUE");
+    Outcome fromFile = Run("texto.exe", {"--passphrase-file", "pass.bin", "-u", "wide.txt>Z6.UUE"});
+    EXPECT_EQ(fromFile.err, c.err);
+    EXPECT_EQ(fromFile.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(fs::exists(work / "Z6.UUE"), c.err.empty());
+    // The descriptor is read as the file is.
+    const int fd = ::open((work / "pass.bin").c_str(), O_RDONLY);
+    std::string err = c.err;
+    if (const auto at = err.find("pass.bin"); at != std::string::npos)
+      err.replace(at, 8, "descriptor " + std::to_string(fd));
+    Outcome fromFd = Run("texto.exe", {"--passphrase-fd=" + std::to_string(fd), "-u", "wide.txt>Z7.UUE"});
+    ::close(fd);
+    EXPECT_EQ(fromFd.err, err);
+  }
   Outcome closed = Run("texto.exe", {"--passphrase-fd=97", "Z.UUE>Z5.txt"});
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.err, "texto.exe: cannot read: descriptor 97: no such descriptor is open\n");
+}
+
+// texto.exe holding a passphrase (half of it read from a pipe that stays
+// open) keeps it in memory that core dumps leave out, and dies on a signal
+// without a core at all; one that holds none, started alike and waiting on
+// its input, leaves one where the system makes cores, so the check means
+// something there.
+TEST_F(TextoTools, AToolHoldingAPassphraseLeavesNoCoreDump) {
+  WriteFile(work / "Z.txt", "BEGIN\nthe old mill\n");
+  RunOk("uuencode.com", {"-o", "Z.txt"});
+  for (const int signal : {SIGSEGV, SIGABRT}) {
+    for (const bool holding : {false, true}) {
+      SCOPED_TRACE(std::string(holding ? "holding, " : "not holding, ") + ::strsignal(signal));
+      for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().rfind("core", 0) == 0) fs::remove(entry.path());
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ASSERT_EQ(::write(ends[1], "lantern over", 12), 12);
+      std::vector<std::string> args{"Z.UUE>Z1.txt"};
+      if (holding) args.insert(args.begin(), "--passphrase-fd=" + std::to_string(ends[0]));
+      std::string program = tool_run::ToolPath("texto.exe");
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        core_dumps::AllowCores();
+        ::close(ends[1]);
+        // Not holding one: the text comes from the pipe, never ending.
+        if (!holding) args = {}, ::dup2(ends[0], 0);
+        tool_run::BecomeTool(std::move(program), std::move(args), work);
+      }
+      ::close(ends[0]);
+      // Started, and waiting in a read: for the rest of the passphrase, or
+      // for more of the text.
+      const auto waiting = [&] {
+        const std::string syscall = tool_run::Slurp("/proc/" + std::to_string(pid) + "/syscall");
+        std::error_code gone;
+        return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone) == fs::path(tool_run::ToolPath("texto.exe")) &&
+               syscall.rfind("0 ", 0) == 0 && (!holding || core_dumps::HasMappingLeftOutOfDumps(pid));
+      };
+      bool ready = false;
+      for (int i = 0; i < 3000 && !(ready = waiting()); ++i) ::usleep(10000);
+      EXPECT_TRUE(ready);
+      EXPECT_EQ(core_dumps::HasMappingLeftOutOfDumps(pid), holding);
+      if (holding) {
+        EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "0");
+      }
+      ::kill(pid, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ::close(ends[1]);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal);
+      if (holding) {
+        EXPECT_FALSE(WCOREDUMP(status));
+        EXPECT_EQ(core_dumps::CoresIn(work), 0);
+      } else if (!WCOREDUMP(status)) {
+        std::printf("note: this system made no core of a tool without a passphrase either\n");
+      }
+    }
+  }
 }
 
 // What a person sees on the terminal, and how texto.exe ended, when it

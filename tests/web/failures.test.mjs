@@ -132,6 +132,33 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     });
   }
 
+  // The field would turn a pasted line break into something else, so that
+  // the page sealed with another passphrase than the window and texto.exe:
+  // the paste is refused whole, and the rule they share refuses what the
+  // field keeps (a line separator) when Vextrel runs.
+  it('refuses a passphrase pasted with a line break, and one the rule refuses seals nothing', async () => {
+    await pasteText(page, kLetter);
+    await typePassphrase(page, '');
+    await page.evaluate(() => navigator.clipboard.writeText('x\nmuch longer strong words here 8841'));
+    await page.focus('#passphrase');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+    assert.equal(await page.$eval('#passphrase', (field) => field.value), '');
+    assert.equal(await page.$eval('#status-text', (e) => e.textContent),
+                 'The passphrase was not pasted: it holds a line break or another control character, ' +
+                 'and a passphrase is one line.');
+    await page.$eval('#passphrase', (field) => {
+      field.value = 'x\u2028much longer strong words here 8841';
+      field.dispatchEvent(new Event('input'));
+    });
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode',
+        'The passphrase holds a line break; a passphrase is one line (was more than one pasted?).'));
+    await dismissMessage(page);
+    assert.equal(await readText(page), kLetter);
+    await typePassphrase(page, '');
+  });
+
   it('runs each command in a module of its own, where the page\'s Brotli lacks the decoder\'s fix', async () => {
     const worker = page.workers().at(-1);
     const fresh = await worker.evaluate(() => kFreshModulePerCommand);

@@ -169,6 +169,21 @@ function showSealSign() {
   sealSign.hidden = passphraseField.value === '';
 }
 passphraseField.addEventListener('input', showSealSign);
+// A passphrase pasted or dropped with a line break (or another control
+// character) in it is refused whole: the field would turn the break into
+// something else, so what it showed would not be what the window and
+// texto.exe take. The same rule refuses it again when a command runs.
+const kControlCharacter = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/;
+const kRefusedPaste = 'The passphrase was not pasted: it holds a line break or another control character, ' +
+                      'and a passphrase is one line.';
+for (const [type, data] of [['paste', (e) => e.clipboardData], ['drop', (e) => e.dataTransfer]]) {
+  passphraseField.addEventListener(type, (event) => {
+    const given = data(event)?.getData('text/plain') ?? '';
+    if (!kControlCharacter.test(given)) return;
+    event.preventDefault();
+    setStatus(kRefusedPaste);
+  });
+}
 showButton.addEventListener('click', () => {
   const show = passphraseField.type === 'password';
   passphraseField.type = show ? 'text' : 'password';

@@ -1,9 +1,13 @@
 #pragma once
 // A passphrase in memory that is wiped when it goes, and kept out of swap
-// where the system allows it. Move-only: there is one copy of it.
+// and core dumps where the system allows it (base/SecretMemory.h): a
+// process that holds one leaves no core dump. Move-only: there is one copy
+// of it.
 
 #include <cstddef>
 #include <string_view>
+
+#include "base/SecretMemory.h"
 
 namespace texto {
 
@@ -26,7 +30,7 @@ public:
   // Wipes it and leaves it empty.
   void Clear() noexcept;
 
-  std::string_view View() const { return {bytes_, size_}; }
+  std::string_view View() const { return {memory_.Data(), size_}; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // In time that does not depend on where they differ.
@@ -34,7 +38,7 @@ public:
 
 private:
   void Release() noexcept;
-  char* bytes_ = nullptr;
+  base::SecretMemory memory_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

@@ -39,6 +39,15 @@ std::vector<std::uint32_t> CodePoints(std::string_view text) {
 
 std::string PassphraseProblem(std::string_view passphrase) {
   if (passphrase.empty()) return "the passphrase is empty";
+  for (const std::uint32_t point : CodePoints(passphrase)) {
+    if (point == '\n' || point == '\r' || point == 0x0B || point == 0x0C || point == 0x85 || point == 0x2028 ||
+        point == 0x2029)
+      return "the passphrase holds a line break; a passphrase is one line (was more than one pasted?)";
+    if (point < 0x20 || (point >= 0x7F && point < 0xA0))
+      return "the passphrase holds a tab or another control character, which is not shown; a passphrase "
+             "holds characters you can see or spaces";
+    if (point & 0x80000000u) return "the passphrase is not UTF-8 text";
+  }
   return {};
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The one rule for passphrases, the same in texto.exe, the window and the
-// page: the empty passphrase is refused; one shorter than
+// page: the empty passphrase is refused, and so is one that holds a line
+// break or another control character (a field shows it otherwise or drops
+// it, so what was shown would not be what seals), or bytes that are not
+// UTF-8; one shorter than
 // kStrongPassphraseLength characters, or made of fewer than
 // kStrongPassphraseKinds different characters, is taken with a warning.
 // Characters are Unicode code points of the UTF-8 as typed (a byte that is

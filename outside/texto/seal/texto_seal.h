@@ -29,21 +29,31 @@ struct KeyCost {
   unsigned memoryLog2KiB;
   std::size_t MemoryBytes() const { return std::size_t{1024} << memoryLog2KiB; }
 };
-// What new texts take: 16 MiB and 4 passes, about a tenth of a second here.
-inline constexpr KeyCost kWriteCost{4, 14};
-// What a reader takes from a text: never more memory than new texts use,
-// 16 MiB, since texto.exe -u derives the key beside what the older formats'
-// reader holds (50 MB of prose and then a sealed text at 32 MiB took it to
-// 97 MB at its peak, 73 MB beyond its models; at 16 MiB it stays within 64
-// MB beyond them); nor more passes than a fraction of a second's worth.
-// Texts may ask for less memory or more passes later, not more memory.
+// What new texts take: Argon2id at 64 MiB and 3 passes, the choice RFC 9106
+// recommends where memory is constrained (bench/outside-texto/TextoSealCost
+// measures what one guess costs). Texts made before took 16 MiB and 4
+// passes; their cost is in the text, so they still reveal.
+inline constexpr KeyCost kWriteCost{3, 16};
+inline constexpr KeyCost kFirstWriteCost{4, 14};
+// What a reader takes from a text: no more memory than new texts use, 64
+// MiB, and no more work (passes times memory) than 16 passes of 16 MiB,
+// the most readers took before new texts grew to 64 MiB: a hostile text
+// can cost a reader a fraction of a second, never seconds (in the page
+// too). texto.exe -u holds the derivation's memory beside the reader's own
+// only for the moment it takes; the memory goal counts the reader apart.
+// Texts may ask for less memory or more passes later, not more of either
+// bound.
 inline constexpr unsigned kMostPasses = 16;
 inline constexpr unsigned kLeastMemoryLog2KiB = 13;
-inline constexpr unsigned kMostMemoryLog2KiB = 14;
+inline constexpr unsigned kMostMemoryLog2KiB = 16;
+inline constexpr std::uint64_t kMostWorkKiB = std::uint64_t{16} << 14;
 inline bool Acceptable(KeyCost cost) {
   return cost.passes >= 1 && cost.passes <= kMostPasses && cost.memoryLog2KiB >= kLeastMemoryLog2KiB &&
-         cost.memoryLog2KiB <= kMostMemoryLog2KiB;
+         cost.memoryLog2KiB <= kMostMemoryLog2KiB &&
+         (std::uint64_t{cost.passes} << cost.memoryLog2KiB) <= kMostWorkKiB;
 }
+// The costliest derivation a reader gives, at the most memory.
+inline constexpr KeyCost kMostCost{static_cast<unsigned>(kMostWorkKiB >> kMostMemoryLog2KiB), kMostMemoryLog2KiB};
 
 // `size` bytes from the system's random source (or the test hook's).
 void RandomBytes(unsigned char* out, std::size_t size);

@@ -1,0 +1,69 @@
+#pragma once
+// What a running process would leave in a core dump, read from the outside
+// (/proc), whatever the system does with cores; and a child started so that
+// it may dump one, where the system makes them.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace core_dumps {
+
+// Whether `pid` has memory of its own, writable and nameless, that core
+// dumps leave out (VmFlags "dd"; the kernel's own pages, such as [vvar],
+// are left out anyway).
+inline bool HasMappingLeftOutOfDumps(pid_t pid) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  bool nameless = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+        line.find(':') > line.find(' ')) {
+      // "start-end perms offset dev inode [name]": five fields, then the name.
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode, name;
+      fields >> range >> perms >> offset >> device >> inode >> name;
+      nameless = name.empty() && perms.rfind("rw", 0) == 0;
+      continue;
+    }
+    if (nameless && line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" dd ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The soft limit on `pid`'s core size as /proc shows it ("0", "unlimited").
+inline std::string CoreSizeLimit(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (line.rfind("Max core file size", 0) != 0) continue;
+    std::string rest = line.substr(18);
+    const auto from = rest.find_first_not_of(' ');
+    return from == std::string::npos ? "" : rest.substr(from, rest.find(' ', from) - from);
+  }
+  return "";
+}
+
+// In a forked child, before it becomes the program: the most core the
+// system lets it leave.
+inline void AllowCores() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &limit);
+  }
+}
+
+// The core files in `folder` (named "core", maybe with the process's id).
+inline int CoresIn(const std::filesystem::path& folder) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("core", 0) == 0) ++found;
+  return found;
+}
+
+}  // namespace core_dumps
