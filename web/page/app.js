@@ -56,14 +56,18 @@ function setBusy(busy) {
   passphraseField.readOnly = busy;
 }
 
+// `then` runs the moment the message closes, by OK or Escape alike: the
+// dialog's close event comes a frame or more later, and a click or a focus
+// the person gives in between would be refused, or lose its focus to `then`.
 function showMessage(text, then) {
   messageText.textContent = text;
-  const back = () => {
-    messageBox.removeEventListener('close', back);
+  const closed = new MutationObserver(() => {
+    if (messageBox.open) return;
+    closed.disconnect();
     then();
-  };
-  messageBox.addEventListener('close', back);
+  });
   messageBox.showModal();
+  closed.observe(messageBox, {attributes: true, attributeFilter: ['open']});
   document.getElementById('message-ok').focus();
 }
 
