@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import {describe, it} from 'node:test';
 
 import {
-  clickAndWait, desktopDisguise, dismissMessage, editorBytes, openPage, pasteText, readText, shownMessage, typeText,
-  waitCommandDone, watchBusy, withOpenPage,
+  clickAndWait, copyAndWait, desktopDisguise, dismissMessage, editorBytes, openPage, pasteText, readText, shownMessage,
+  typeText, waitCommandDone, watchBusy, withOpenPage,
 } from './support.mjs';
 
 const kTitle = 'Vextrel- A TextTo Interface';
@@ -161,11 +161,10 @@ describe('Accessible as the window is', () => {
     await page.focus('#unvextrel');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'copy');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+    assert.equal(await copyAndWait(page, () => page.keyboard.press('Enter')),
+                 'Copied: the whole text is on the clipboard.');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), disguised);
     assert.equal(disguised, desktopDisguise(editorBytes('Meet me at noon.\nBring the map.')).replace(/\r\n/g, '\n'));
-    assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'Copied: the whole text is on the clipboard.');
     assert.equal(await focused(page), 'copy');
     await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copy', {timeout: 5000});
     // A browser that keeps the clipboard from the page.
