@@ -53,6 +53,10 @@ describe('Accessible as the window is', () => {
 
   it('has the window\'s title, names, descriptions and tooltips, and says what it does', async () => {
     assert.equal(await page.title(), kTitle);
+    // The title shows as the page's one heading, first, above what it does.
+    assert.deepEqual(await page.$$eval('h1', (all) => all.map((h) => h.textContent)), [kTitle]);
+    const heading = flatten(await page.accessibility.snapshot()).find((n) => n.role === 'heading');
+    assert.deepEqual({name: heading?.name, level: heading?.level}, {name: kTitle, level: 1});
     assert.equal(await page.$eval('#intro', (e) => e.textContent.replace(/\s+/g, ' ')), kIntro);
     const nodes = flatten(await page.accessibility.snapshot({interestingOnly: false}));
     for (const {id, role, name, description} of kControls) {
@@ -202,14 +206,14 @@ describe('Accessible as the window is', () => {
       const layout = await page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return {scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-                intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
+                heading: box('heading'), intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
                 copy: box('copy'), status: box('status'), passphrase: box('passphrase'),
                 'show-passphrase': box('show-passphrase'),
                 fontSize: parseFloat(getComputedStyle(document.getElementById('text')).fontSize)};
       });
       assert.ok(layout.scrollWidth <= width, `no sideways scrolling: ${layout.scrollWidth}`);
       assert.ok(layout.scrollHeight <= height, `no scrolling: ${layout.scrollHeight}`);
-      for (const id of ['intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status', 'passphrase', 'show-passphrase']) {
+      for (const id of ['heading', 'intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status', 'passphrase', 'show-passphrase']) {
         const r = layout[id];
         assert.ok(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height, `${id} on screen`);
       }
@@ -222,6 +226,7 @@ describe('Accessible as the window is', () => {
         assert.ok(layout.vextrel.bottom <= layout[id].top && layout[id].bottom <= layout.text.top,
                   `${id} right under the buttons`);
       }
+      assert.ok(layout.heading.bottom <= layout.intro.top, 'the heading first');
       assert.ok(layout.intro.bottom <= layout.vextrel.top, 'what the page does, above the buttons');
       assert.ok(layout.vextrel.bottom <= layout.text.top, 'the buttons above the text, as in the window');
       assert.ok(layout.text.width >= Math.min(width, 960) - 40, `the text takes the width: ${layout.text.width}`);
