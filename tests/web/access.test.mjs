@@ -183,18 +183,38 @@ describe('Accessible as the window is', () => {
                                                     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   });
 
-  // How the text shows: the rows each of its lines takes, whether it
-  // scrolls sideways, and its font size.
+  // How the text shows: the rows it takes, whether it scrolls sideways, its
+  // font size, and, for a text of lines, the shaded bands over its rows
+  // (the first row and the row after, counted from 0) and those each other
+  // line's rows would need, each line's rows measured in the text area
+  // holding that line alone.
   const shown = () => page.$eval('#text', (area) => {
     const style = getComputedStyle(area);
-    const [height, minHeight] = [area.style.height, area.style.minHeight];
-    area.style.height = '0px';
-    area.style.minHeight = '0px';
-    const content = area.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-    area.style.height = height;
-    area.style.minHeight = minHeight;
-    return {rows: Math.round(content / parseFloat(style.lineHeight)), lines: area.value.split('\n').length,
-            sideways: area.scrollWidth > area.clientWidth, fontSize: parseFloat(style.fontSize)};
+    const lineHeight = parseFloat(style.lineHeight);
+    const rowsOf = (text) => {
+      const [value, height, minHeight] = [area.value, area.style.height, area.style.minHeight];
+      area.value = text;
+      area.style.height = '0px';
+      area.style.minHeight = '0px';
+      const content = area.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      area.value = value;
+      area.style.height = height;
+      area.style.minHeight = minHeight;
+      return Math.round(content / lineHeight);
+    };
+    const lines = area.value.split('\n');
+    const row = (px) => Math.round((parseFloat(px) - parseFloat(style.paddingTop)) / lineHeight);
+    const bands = [...area.style.backgroundImage.matchAll(/var\(--band\) ([\d.]+)px ([\d.]+)px/g)]
+      .map(([, top, bottom]) => [row(top), row(bottom)]);
+    const wanted = [];
+    let top = 0;
+    lines.forEach((line, i) => {
+      const bottom = top + rowsOf(line);
+      if (i % 2) wanted.push([top, bottom]);
+      top = bottom;
+    });
+    return {rows: rowsOf(area.value), lines: lines.length, sideways: area.scrollWidth > area.clientWidth,
+            fontSize: parseFloat(style.fontSize), bands, wanted};
   });
   const kParagraph = 'Dear Anna, I write in haste, as the coach leaves within the hour and I would not have you ' +
     'wait at the mill for nothing: meet me there at nine tomorrow instead, and bring the map.';
@@ -235,16 +255,25 @@ describe('Accessible as the window is', () => {
       // A paragraph typed wraps, at the full size.
       await typeText(page, kParagraph);
       const typed = await shown();
-      assert.ok(typed.rows > 1 && !typed.sideways && typed.fontSize >= 16, JSON.stringify(typed));
-      // A disguised text, made by Vextrel or pasted, shows each line on one
-      // row, whole, and the same paragraph pasted wraps again.
+      assert.ok(typed.rows > 1 && !typed.sideways && typed.fontSize >= 16 && !typed.bands.length,
+                JSON.stringify(typed));
+      // A disguised text, made by Vextrel or pasted, shows its lines as lines
+      // at 12 px or more: on a desktop each on one row, whole; on a phone,
+      // too narrow for that, wrapped, every other line shaded over its rows.
+      // The same paragraph pasted wraps again.
       assert.equal(await clickAndWait(page, 'Vextrel'), null);
       const disguised = await readText(page);
       for (const enter of [() => {}, () => pasteText(page, disguised)]) {
         await enter();
         const lines = await shown();
-        assert.ok(lines.lines > 2 && lines.rows === lines.lines && !lines.sideways && lines.fontSize >= 9,
-                  JSON.stringify(lines));
+        const why = JSON.stringify(lines);
+        assert.ok(lines.lines > 2 && !lines.sideways && lines.fontSize >= 12, why);
+        if (width < 400) {
+          assert.ok(lines.rows > lines.lines, `wrapped: ${why}`);
+          assert.deepEqual(lines.bands, lines.wanted, why);
+        } else {
+          assert.ok(lines.rows === lines.lines && !lines.bands.length, `one row each: ${why}`);
+        }
       }
       await pasteText(page, kParagraph);
       assert.deepEqual(await shown(), typed);
