@@ -289,7 +289,14 @@ function shadeLines() {
 textArea.addEventListener('input', (event) => {
   if (!textArea.value || /^(insertFrom|history)/.test(event.inputType || '')) layOut();
 });
-window.addEventListener('resize', fitFont);
+// Only a new width changes the fit: a phone's height changes each time its
+// keyboard shows, and the shading of a long text takes a moment to measure.
+let laidOutWidth = window.innerWidth;
+window.addEventListener('resize', () => {
+  if (window.innerWidth === laidOutWidth) return;
+  laidOutWidth = window.innerWidth;
+  fitFont();
+});
 
 // Copy puts the whole text on the clipboard and says so on the button and
 // in the status line; a browser that refuses is told in a message.
