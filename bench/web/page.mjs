@@ -8,7 +8,8 @@
 //     would make of it on the wire; and the same for the older formats'
 //     models, which come only with a text of their format;
 //   - how long the text area takes to show texts of growing size (why the
-//     page takes 1 MiB of text at most);
+//     page takes 1 MiB of text at most), and, on a phone, texts of lines
+//     that wrap and are shaded;
 //   - the first disguise of that letter sealed with a passphrase on a
 //     freshly loaded page, and its reveal: each derives the key from the
 //     passphrase once (goal: at most 2 s for the first command).
@@ -172,6 +173,22 @@ try {
       requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
     }), size);
     console.log(`  ${String(size >> 10).padStart(5)} KiB: ${ms.toFixed(0)} ms`);
+  }
+
+  // On a phone, lines too long for it wrap, every other one shaded: the
+  // rows of each are measured as the text comes in (as a paste brings it).
+  await page.setViewport({width: 360, height: 640});
+  console.log('\nOn a 360 px phone, a pasted text of lines of 60 characters, wrapped and shaded:');
+  for (const lines of [100, 500, 2000]) {
+    const ms = await page.$eval('#text', (area, lines) => new Promise((resolve) => {
+      const line = 'the owl flies at midnight over the mill, and the map is hid';
+      const text = Array.from({length: lines}, (_, i) => line.slice(i % 7)).join('\n');
+      const start = performance.now();
+      area.value = text;
+      area.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+    }), lines);
+    console.log(`  ${String(lines).padStart(5)} lines: ${ms.toFixed(0)} ms`);
   }
 } finally {
   await session.close();

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import {describe, it} from 'node:test';
 
 import {
-  clickAndWait, desktopDisguise, dismissMessage, editorBytes, openPage, pasteText, readText, shownMessage, typeText,
-  waitCommandDone, watchBusy, withOpenPage,
+  clickAndWait, copyAndWait, desktopDisguise, dismissMessage, editorBytes, openPage, pasteText, readText, shownMessage,
+  typeText, waitCommandDone, watchBusy, withOpenPage,
 } from './support.mjs';
 
 const kTitle = 'Vextrel- A TextTo Interface';
@@ -53,6 +53,10 @@ describe('Accessible as the window is', () => {
 
   it('has the window\'s title, names, descriptions and tooltips, and says what it does', async () => {
     assert.equal(await page.title(), kTitle);
+    // The title shows as the page's one heading, first, above what it does.
+    assert.deepEqual(await page.$$eval('h1', (all) => all.map((h) => h.textContent)), [kTitle]);
+    const heading = flatten(await page.accessibility.snapshot()).find((n) => n.role === 'heading');
+    assert.deepEqual({name: heading?.name, level: heading?.level}, {name: kTitle, level: 1});
     assert.equal(await page.$eval('#intro', (e) => e.textContent.replace(/\s+/g, ' ')), kIntro);
     const nodes = flatten(await page.accessibility.snapshot({interestingOnly: false}));
     for (const {id, role, name, description} of kControls) {
@@ -161,11 +165,10 @@ describe('Accessible as the window is', () => {
     await page.focus('#unvextrel');
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'copy');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+    assert.equal(await copyAndWait(page, () => page.keyboard.press('Enter')),
+                 'Copied: the whole text is on the clipboard.');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), disguised);
     assert.equal(disguised, desktopDisguise(editorBytes('Meet me at noon.\nBring the map.')).replace(/\r\n/g, '\n'));
-    assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'Copied: the whole text is on the clipboard.');
     assert.equal(await focused(page), 'copy');
     await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copy', {timeout: 5000});
     // A browser that keeps the clipboard from the page.
@@ -180,18 +183,38 @@ describe('Accessible as the window is', () => {
                                                     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   });
 
-  // How the text shows: the rows each of its lines takes, whether it
-  // scrolls sideways, and its font size.
+  // How the text shows: the rows it takes, whether it scrolls sideways, its
+  // font size, and, for a text of lines, the shaded bands over its rows
+  // (the first row and the row after, counted from 0) and those each other
+  // line's rows would need, each line's rows measured in the text area
+  // holding that line alone.
   const shown = () => page.$eval('#text', (area) => {
     const style = getComputedStyle(area);
-    const [height, minHeight] = [area.style.height, area.style.minHeight];
-    area.style.height = '0px';
-    area.style.minHeight = '0px';
-    const content = area.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-    area.style.height = height;
-    area.style.minHeight = minHeight;
-    return {rows: Math.round(content / parseFloat(style.lineHeight)), lines: area.value.split('\n').length,
-            sideways: area.scrollWidth > area.clientWidth, fontSize: parseFloat(style.fontSize)};
+    const lineHeight = parseFloat(style.lineHeight);
+    const rowsOf = (text) => {
+      const [value, height, minHeight] = [area.value, area.style.height, area.style.minHeight];
+      area.value = text;
+      area.style.height = '0px';
+      area.style.minHeight = '0px';
+      const content = area.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      area.value = value;
+      area.style.height = height;
+      area.style.minHeight = minHeight;
+      return Math.round(content / lineHeight);
+    };
+    const lines = area.value.split('\n');
+    const row = (px) => Math.round((parseFloat(px) - parseFloat(style.paddingTop)) / lineHeight);
+    const bands = [...area.style.backgroundImage.matchAll(/var\(--band\) ([\d.]+)px ([\d.]+)px/g)]
+      .map(([, top, bottom]) => [row(top), row(bottom)]);
+    const wanted = [];
+    let top = 0;
+    lines.forEach((line, i) => {
+      const bottom = top + rowsOf(line);
+      if (i % 2) wanted.push([top, bottom]);
+      top = bottom;
+    });
+    return {rows: rowsOf(area.value), lines: lines.length, sideways: area.scrollWidth > area.clientWidth,
+            fontSize: parseFloat(style.fontSize), bands, wanted};
   });
   const kParagraph = 'Dear Anna, I write in haste, as the coach leaves within the hour and I would not have you ' +
     'wait at the mill for nothing: meet me there at nine tomorrow instead, and bring the map.';
@@ -203,14 +226,14 @@ describe('Accessible as the window is', () => {
       const layout = await page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return {scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-                intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
+                heading: box('heading'), intro: box('intro'), text: box('text'), vextrel: box('vextrel'), unvextrel: box('unvextrel'),
                 copy: box('copy'), status: box('status'), passphrase: box('passphrase'),
                 'show-passphrase': box('show-passphrase'),
                 fontSize: parseFloat(getComputedStyle(document.getElementById('text')).fontSize)};
       });
       assert.ok(layout.scrollWidth <= width, `no sideways scrolling: ${layout.scrollWidth}`);
       assert.ok(layout.scrollHeight <= height, `no scrolling: ${layout.scrollHeight}`);
-      for (const id of ['intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status', 'passphrase', 'show-passphrase']) {
+      for (const id of ['heading', 'intro', 'text', 'vextrel', 'unvextrel', 'copy', 'status', 'passphrase', 'show-passphrase']) {
         const r = layout[id];
         assert.ok(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height, `${id} on screen`);
       }
@@ -223,6 +246,7 @@ describe('Accessible as the window is', () => {
         assert.ok(layout.vextrel.bottom <= layout[id].top && layout[id].bottom <= layout.text.top,
                   `${id} right under the buttons`);
       }
+      assert.ok(layout.heading.bottom <= layout.intro.top, 'the heading first');
       assert.ok(layout.intro.bottom <= layout.vextrel.top, 'what the page does, above the buttons');
       assert.ok(layout.vextrel.bottom <= layout.text.top, 'the buttons above the text, as in the window');
       assert.ok(layout.text.width >= Math.min(width, 960) - 40, `the text takes the width: ${layout.text.width}`);
@@ -231,16 +255,25 @@ describe('Accessible as the window is', () => {
       // A paragraph typed wraps, at the full size.
       await typeText(page, kParagraph);
       const typed = await shown();
-      assert.ok(typed.rows > 1 && !typed.sideways && typed.fontSize >= 16, JSON.stringify(typed));
-      // A disguised text, made by Vextrel or pasted, shows each line on one
-      // row, whole, and the same paragraph pasted wraps again.
+      assert.ok(typed.rows > 1 && !typed.sideways && typed.fontSize >= 16 && !typed.bands.length,
+                JSON.stringify(typed));
+      // A disguised text, made by Vextrel or pasted, shows its lines as lines
+      // at 12 px or more: on a desktop each on one row, whole; on a phone,
+      // too narrow for that, wrapped, every other line shaded over its rows.
+      // The same paragraph pasted wraps again.
       assert.equal(await clickAndWait(page, 'Vextrel'), null);
       const disguised = await readText(page);
       for (const enter of [() => {}, () => pasteText(page, disguised)]) {
         await enter();
         const lines = await shown();
-        assert.ok(lines.lines > 2 && lines.rows === lines.lines && !lines.sideways && lines.fontSize >= 9,
-                  JSON.stringify(lines));
+        const why = JSON.stringify(lines);
+        assert.ok(lines.lines > 2 && !lines.sideways && lines.fontSize >= 12, why);
+        if (width < 400) {
+          assert.ok(lines.rows > lines.lines, `wrapped: ${why}`);
+          assert.deepEqual(lines.bands, lines.wanted, why);
+        } else {
+          assert.ok(lines.rows === lines.lines && !lines.bands.length, `one row each: ${why}`);
+        }
       }
       await pasteText(page, kParagraph);
       assert.deepEqual(await shown(), typed);

@@ -125,9 +125,6 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
       assert.equal(await readText(page), before);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'message-ok');
       await dismissMessage(page);
-      // The page moves the focus once the message has gone: the browser first
-      // gives it back to the button pressed.
-      await page.waitForFunction((id) => document.activeElement.id === id, {timeout: 5000}, focus).catch(() => {});
       assert.equal(await page.evaluate(() => document.activeElement.id), focus);
     });
   }
@@ -157,25 +154,6 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     await dismissMessage(page);
     assert.equal(await readText(page), kLetter);
     await typePassphrase(page, '');
-  });
-
-  it('runs each command in a module of its own, where the page\'s Brotli lacks the decoder\'s fix', async () => {
-    const worker = page.workers().at(-1);
-    const fresh = await worker.evaluate(() => kFreshModulePerCommand);
-    const made = () => worker.evaluate(() => instances);
-    const first = await made();
-    // A disguise, then a reveal of a crafted text, then a disguise again.
-    await pasteText(page, kLetter);
-    assert.equal(await clickAndWait(page, 'Vextrel'), null);
-    await pasteText(page, kDamagedChunk);
-    assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', desktopReveal(kDamagedChunk).said));
-    await dismissMessage(page);
-    await pasteText(page, kLetter);
-    assert.equal(await clickAndWait(page, 'Vextrel'), null);
-    assert.equal(await readText(page), desktopDisguise(editorBytes(kLetter)));
-    // A fresh instance after each of the three, made once the page is idle.
-    await worker.evaluate(() => started);
-    assert.equal(await made() - first, fresh ? 3 : 0);
   });
 
   it('Vextrel on a text whose disguise would be more than the page takes', async () => {
@@ -251,6 +229,62 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
   });
 
   it('has nothing go wrong in the page', () => assert.deepEqual(page.errors, []));
+});
+
+// Where the page's Brotli lacks the decoder's fix (the archive served only an
+// older source), each command runs in a fresh instance of the module; with
+// the fix, all run in one. The two builds differ in build.js's rule alone:
+// each is checked, whichever source this build had, the other as a copy of
+// the page with the rule turned.
+describe('Each command in a module of its own, where the page\'s Brotli lacks the decoder\'s fix', () => {
+  const kRule = /^const kFreshModulePerCommand = (true|false);$/m;
+  const builtJs = fs.readFileSync(path.join(pageDir, 'build.js'), 'utf8');
+  const built = builtJs.match(kRule)?.[1];
+
+  for (const fresh of [true, false]) {
+    it(`${fresh ? 'without' : 'with'} the fix, runs each command in ${fresh ? 'a fresh instance' : 'the same one'}`,
+       async () => {
+         let dir = pageDir;
+         if (String(fresh) !== built) {
+           dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vextrel-page-'));
+           fs.cpSync(pageDir, dir, {recursive: true});
+           fs.writeFileSync(path.join(dir, 'build.js'), builtJs.replace(kRule, `const kFreshModulePerCommand = ${fresh};`));
+         }
+         const session = await Session.start({dir});
+         try {
+           const page = await session.newPage();
+           await openPage(page, session.url);
+           // Every file the page keeps for use offline kept: what reaches the
+           // server from now on, the page asked for.
+           await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 60000});
+           const worker = page.workers().at(-1);
+           assert.equal(await worker.evaluate(() => kFreshModulePerCommand), fresh);
+           const first = await worker.evaluate(() => instances);
+           const from = session.proxy.log.length;
+           // A disguise, then a reveal of a crafted text, then a disguise again.
+           await pasteText(page, kLetter);
+           assert.equal(await clickAndWait(page, 'Vextrel'), null);
+           await pasteText(page, kDamagedChunk);
+           assert.equal(await clickAndWait(page, 'UnVextrel'),
+                        windowMessage('decode', desktopReveal(kDamagedChunk).said));
+           await dismissMessage(page);
+           await pasteText(page, kLetter);
+           assert.equal(await clickAndWait(page, 'Vextrel'), null);
+           assert.equal(await readText(page), desktopDisguise(editorBytes(kLetter)));
+           // A fresh instance after each of the three, made once the page is
+           // idle, of the module and models the page has: no request for them.
+           await worker.evaluate(() => started);
+           assert.equal(await worker.evaluate(() => instances) - first, fresh ? 3 : 0);
+           const origin = new URL(session.url).origin;
+           const asked = session.proxy.log.slice(from).filter((url) => url.startsWith(origin));
+           assert.deepEqual(asked.filter((url) => !url.endsWith('/sw.js')), []);
+           assert.deepEqual(page.errors, []);
+         } finally {
+           await session.close();
+           if (dir !== pageDir) fs.rmSync(dir, {recursive: true, force: true});
+         }
+       });
+  }
 });
 
 describe('A language model that cannot be fetched', () => {

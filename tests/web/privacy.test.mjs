@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  Session, clickAndWait, dismissMessage, modelFile, modelsAsked, openPage, pageDir, pasteText, readText,
+  Session, clickAndWait, copyAndWait, dismissMessage, modelFile, modelsAsked, openPage, pageDir, pasteText, readText,
   recordRequests, typePassphrase, typeText, waitReady,
 } from './support.mjs';
 
@@ -86,8 +86,7 @@ describe('Private by construction', () => {
     // Sealed with a passphrase, which goes nowhere.
     await typePassphrase(page, kPassphrase);
     assert.equal(await clickAndWait(page, 'Vextrel'), null);
-    await page.click('#copy');
-    await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+    await copyAndWait(page);
     assert.equal(await clickAndWait(page, 'UnVextrel'), null);
     assert.equal(await readText(page), kLetter);
     assert.deepEqual(requests(), []);
@@ -169,8 +168,7 @@ describe('Private by construction', () => {
       assert.equal(await clickAndWait(page, 'Vextrel'), null);
       const disguised = await readText(page);
       assert.notEqual(disguised, kLetter);
-      await page.click('#copy');
-      await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+      await copyAndWait(page);
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), disguised);
       assert.equal(await clickAndWait(page, 'UnVextrel'), null);
       assert.equal(await readText(page), kLetter);

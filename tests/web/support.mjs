@@ -275,6 +275,26 @@ export async function clickAndWait(page, button) {
   return shownMessage(page);
 }
 
+// Presses Copy (a click, or `press`) and waits until the button has said
+// "Copied", which it says for two seconds only: a watch set before the press
+// sees it however late the test gets to look. Returns what the status line
+// said then.
+export async function copyAndWait(page, press = () => page.click('#copy')) {
+  await page.evaluate(() => {
+    window.copiedStatus = null;
+    const button = document.getElementById('copy');
+    const watch = new MutationObserver(() => {
+      if (button.textContent !== 'Copied') return;
+      window.copiedStatus = document.getElementById('status-text').textContent;
+      watch.disconnect();
+    });
+    watch.observe(button, {childList: true, characterData: true, subtree: true});
+  });
+  await press();
+  await page.waitForFunction(() => window.copiedStatus !== null);
+  return page.evaluate(() => window.copiedStatus);
+}
+
 // The passphrase typed into its field, over what it held ('' empties it).
 export async function typePassphrase(page, passphrase) {
   await page.focus('#passphrase');

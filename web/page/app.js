@@ -56,14 +56,18 @@ function setBusy(busy) {
   passphraseField.readOnly = busy;
 }
 
+// `then` runs the moment the message closes, by OK or Escape alike: the
+// dialog's close event comes a frame or more later, and a click or a focus
+// the person gives in between would be refused, or lose its focus to `then`.
 function showMessage(text, then) {
   messageText.textContent = text;
-  const back = () => {
-    messageBox.removeEventListener('close', back);
+  const closed = new MutationObserver(() => {
+    if (messageBox.open) return;
+    closed.disconnect();
     then();
-  };
-  messageBox.addEventListener('close', back);
+  });
   messageBox.showModal();
+  closed.observe(messageBox, {attributes: true, attributeFilter: ['open']});
   document.getElementById('message-ok').focus();
 }
 
@@ -213,13 +217,18 @@ textArea.addEventListener('drop', (event) => refuseOversizeInsert(event, event.d
 // formats), which a narrow text area would wrap again into a long and a
 // short piece each. A text of two or more lines, none longer than that, is
 // shown as lines: not wrapped, in a font small enough for its longest line
-// to fit (down to kSmallestFont px; past that it scrolls sideways). Any
-// other text wraps at the full size, so that a letter typed on a phone wraps
-// as it is typed. The layout is chosen when the whole text changes (a
-// command's result, a paste, a drop, an undo, an emptied text); typing keeps
-// the one it has.
+// to fit, down to kSmallestFont px, a size still easy to read. Narrower than
+// that (a phone), its lines wrap at that size, and every other line is
+// shaded, so that the rows of a wrapped line read as one line. Any other
+// text wraps at the full size, so that a letter typed on a phone wraps as it
+// is typed. The layout is chosen when the whole text changes (a command's
+// result, a paste, a drop, an undo, an emptied text); typing keeps the one
+// it has.
 const kLineColumns = 64;
-const kSmallestFont = 9;
+const kSmallestFont = 12;
+// A text of more lines than this wraps without the shading, which would
+// take the page too long to lay out.
+const kShadedLines = 2000;
 let lineColumns = 0;  // the longest line's length while the text shows as lines, else 0
 let advance = 0;  // the text's font: a character's width per pixel of size
 
@@ -235,30 +244,74 @@ function layOut() {
     at = next + 1;
   }
   lineColumns = lines >= 2 && longest <= kLineColumns ? Math.max(longest, 1) : 0;
-  textArea.wrap = lineColumns ? 'off' : 'soft';
-  textArea.classList.toggle('lines', lineColumns > 0);
   fitFont();
 }
 
 function fitFont() {
   textArea.style.removeProperty('font-size');
-  if (!lineColumns) return;
-  const style = getComputedStyle(textArea);
-  if (!advance) {
-    const probe = document.createElement('canvas').getContext('2d');
-    probe.font = `100px ${style.fontFamily}`;
-    advance = probe.measureText('0'.repeat(100)).width / 10000;
+  textArea.style.removeProperty('background-image');
+  let wraps = false;
+  if (lineColumns) {
+    const style = getComputedStyle(textArea);
+    if (!advance) {
+      const probe = document.createElement('canvas').getContext('2d');
+      probe.font = `100px ${style.fontFamily}`;
+      advance = probe.measureText('0'.repeat(100)).width / 10000;
+    }
+    const width = textArea.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const fitting = Math.floor((4 * width) / (lineColumns * advance)) / 4;
+    wraps = fitting < kSmallestFont;
+    textArea.style.setProperty('font-size', `${Math.max(kSmallestFont, Math.min(parseFloat(style.fontSize), fitting))}px`);
   }
-  const width = textArea.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const fitting = Math.floor((4 * width) / (lineColumns * advance)) / 4;
-  const size = Math.max(kSmallestFont, Math.min(parseFloat(style.fontSize), fitting));
-  textArea.style.setProperty('font-size', `${size}px`);
+  textArea.wrap = lineColumns && !wraps ? 'off' : 'soft';
+  textArea.classList.toggle('lines', lineColumns > 0 && !wraps);
+  textArea.classList.toggle('wrapped-lines', wraps);
+  if (wraps) shadeLines();
+}
+
+// Shades every other line of the text area's text, each over the rows it
+// wraps into. A line wraps alone, each starting a row of its own: a hidden
+// block of the same width and font for each line gives its rows.
+let mirror = null;
+function shadeLines() {
+  const lines = textArea.value.split('\n');
+  if (lines.length > kShadedLines) return;
+  const style = getComputedStyle(textArea);
+  if (!mirror) {
+    mirror = document.createElement('div');
+    mirror.className = 'mirror';
+    mirror.setAttribute('aria-hidden', 'true');
+    document.body.append(mirror);
+  }
+  mirror.style.width = `${textArea.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)}px`;
+  mirror.style.font = style.font;
+  mirror.replaceChildren(...lines.map((line) => {
+    const block = document.createElement('div');
+    block.textContent = line || ' ';  // an empty line takes a row
+    return block;
+  }));
+  const bands = [];
+  let top = parseFloat(style.paddingTop);
+  Array.from(mirror.children, (block, i) => {
+    const bottom = top + block.getBoundingClientRect().height;
+    if (i % 2) bands.push(`transparent ${top}px`, `var(--band) ${top}px ${bottom}px`, `transparent ${bottom}px`);
+    top = bottom;
+  });
+  mirror.replaceChildren();
+  if (bands.length) textArea.style.setProperty('background-image', `linear-gradient(transparent 0, ${bands.join(', ')})`);
 }
 
 textArea.addEventListener('input', (event) => {
   if (!textArea.value || /^(insertFrom|history)/.test(event.inputType || '')) layOut();
 });
-window.addEventListener('resize', fitFont);
+// Only a new width changes the fit: a phone's height changes each time its
+// keyboard shows, and the shading of a long text takes a moment to measure.
+let laidOutWidth = window.innerWidth;
+window.addEventListener('resize', () => {
+  if (window.innerWidth === laidOutWidth) return;
+  laidOutWidth = window.innerWidth;
+  fitFont();
+});
 
 // Copy puts the whole text on the clipboard and says so on the button and
 // in the status line; a browser that refuses is told in a message.
