@@ -38,6 +38,7 @@ inline constexpr UserSentenceRow kUserSentenceRows[] = {
   {"The text was turned back, but only in part: it holds a byte the editor cannot show.", "where a NUL byte stands"},
   {"The turned-back text is damaged, so it cannot be given back.", "uudecode.com: "},
   {"One of vextrel's tools was stopped before it finished.", " was stopped by signal "},
+  {"The page could not fetch the language model it needs: try again once the network is back.", "The language model could not be loaded"},
 };
 // clang-format on
 

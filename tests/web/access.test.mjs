@@ -125,7 +125,8 @@ describe('Accessible as the window is', () => {
     assert.ok(box, 'an alert dialog');
     assert.equal(box.name, 'vextrel');
     // A screen reader gets the message's text (its line breaks as spaces).
-    assert.match(box.description, /^The text could not be turned back\. texto\.exe: .+ The text is as it was\.$/);
+    assert.match(box.description,
+                 /^This text holds no disguised message\. The text could not be turned back\. texto\.exe: .+ The text is as it was\.$/);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('message').open);
     assert.equal(await focused(page), 'unvextrel');
