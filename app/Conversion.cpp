@@ -131,7 +131,8 @@ void SaveWorkFile(const TStrings& lines, const char* name) {
 // StepFailed.
 runner::RunResult Run(const RunTool& run, const std::string& commandLine, int inheritedFd = -1) {
   runner::RunResult result;
-  if (!run(commandLine, &result, inheritedFd)) throw StepFailed{runner::CannotStartText(commandLine, result.startFailure)};
+  if (!run(commandLine, &result, inheritedFd))
+    throw StepFailed{runner::CannotStartText(commandLine, result.startFailure)};
   return result;
 }
 
@@ -244,8 +245,7 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run, const Sealing& 
       RunWithPassphrase(run, toolcalls::kDisguiseCommand, *sealing.held);
     else
       RunStep(run, toolcalls::kDisguiseCommand);
-    LoadResult([&] { lines.LoadFromFile(toolcalls::kDisguised); }, "the disguised text",
-               "A disguise is several times as long as its text: disguise the text in parts, one at a time.");
+    LoadResult([&] { lines.LoadFromFile(toolcalls::kDisguised); }, "the disguised text", kDisguiseInParts);
   });
 }
 

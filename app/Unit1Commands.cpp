@@ -76,7 +76,8 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   // Each message leads with a sentence in the user's words; what the tools
   // said, which names files the user never sees, follows as the detail.
   if (!result.done)
-    ShowMessage(base::UserSentence(result.reason) + ("\n\n" + failure + "\n\n" + result.reason + "\n\nThe text is as it was."));
+    ShowMessage(base::UserSentence(result.reason) +
+                ("\n\n" + failure + "\n\n" + result.reason + "\n\nThe text is as it was."));
   if (result.done && !result.notice.empty())
     ShowMessage(base::UserSentencesOfEachLine(result.notice) + "\n\n" + result.notice);
 }

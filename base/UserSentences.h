@@ -39,6 +39,7 @@ inline constexpr UserSentenceRow kUserSentenceRows[] = {
   {"The turned-back text is damaged, so it cannot be given back.", "uudecode.com: "},
   {"One of vextrel's tools was stopped before it finished.", " was stopped by signal "},
   {"The page could not fetch the language model it needs: try again once the network is back.", "The language model could not be loaded"},
+  {"The browser kept the clipboard from the page: select the text and copy it yourself.", "The browser did not let the page use the clipboard"},
 };
 // clang-format on
 

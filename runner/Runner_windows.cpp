@@ -142,10 +142,10 @@ std::optional<Tool> Start(const std::string& commandLine, HANDLE secret, DWORD& 
   // A tool that could not be tied to this program's life is not run: it
   // could outlive the window.
   if (!AssignProcessToJobObject(tool.job.Get(), tool.process.Get())) {
-    const std::optional<Tool> none = failed();
+    error = GetLastError();
     TerminateProcess(tool.process.Get(), 1);
     WaitForSingleObject(tool.process.Get(), INFINITE);
-    return none;
+    return std::nullopt;
   }
   ResumeThread(thread.Get());
   return tool;

@@ -66,6 +66,11 @@ private:
   std::size_t capacity_ = 0;
 };
 
+// What to do about a disguise too large for the editor, in the window and
+// the page alike.
+inline constexpr const char* kDisguiseInParts =
+    "A disguise is several times as long as its text: disguise the text in parts, one at a time.";
+
 // The message of `refused`, then how large `what` ("the disguised text") is
 // (size 0: only that it is too large) and the editor's capacity, when known,
 // then `whatToDo`.

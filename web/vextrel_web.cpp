@@ -103,8 +103,7 @@ struct Result {
   const char* what;
   const char* whatToDo;
 };
-constexpr Result kDisguised{"the disguised text",
-                            "A disguise is several times as long as its text: disguise the text in parts, one at a time."};
+constexpr Result kDisguised{"the disguised text", kDisguiseInParts};
 constexpr Result kTurnedBack{"the text turned back",
                              "The desktop program holds larger texts: turn it back there."};
 
@@ -163,7 +162,8 @@ std::string& Notice() {
 std::string Warnings(const texto::RevealNotes& notes, const texto::Passphrase* passphrase) {
   std::string warnings;
   const auto warn = [&](const std::string& what) {
-    warnings += (warnings.empty() ? "" : "\n") + std::string("texto.exe: warning: ") + toolcalls::kPlainText + ": " + what;
+    if (!warnings.empty()) warnings += '\n';
+    warnings += std::string("texto.exe: warning: ") + toolcalls::kPlainText + ": " + what;
   };
   if (passphrase != nullptr && !notes.sealed) warn(texto::kNotSealedWarning);
   if (!notes.Warning().empty()) warn(notes.Warning());

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& work, ToolBench& bench) {
                   bench.AddRealTool("uuencode.com");
                   bench.AddFakeTool("texto.exe", "exit 0");
-                  fs::permissions(bench.Program().parent_path() / "texto.exe", fs::perms::owner_read | fs::perms::owner_write);
+                  fs::permissions(bench.Program().parent_path() / "texto.exe",
+                                  fs::perms::owner_read | fs::perms::owner_write);
                   return FromBench(work, bench);
                 },
                 "Could not start the RunTime Module: \"texto.exe\" Z.UUE>Z1.txt\nPermission denied",

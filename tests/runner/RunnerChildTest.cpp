@@ -121,7 +121,8 @@ TEST_F(RunnerChild, ProgramThatCannotStartIsReportedOnceThenFalse) {
     runner::RunResult result;
     result.started = true;
     EXPECT_FALSE(RunProgramAndWaitForRelease(c.line, host, &result));
-    EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + c.line + "\n" + c.reason}));
+    EXPECT_EQ(host.calls,
+              (Calls{"beep", "message:Could not start the RunTime Module: " + c.line + "\n" + c.reason}));
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.startFailure, c.reason);
   }
@@ -136,7 +137,8 @@ TEST_F(RunnerChild, ProgramPlantedInTheCurrentFolderRunsOnlyWhenPathNamesIt) {
   setenv("PATH", ":/usr/bin::/bin:", 1);
   EXPECT_FALSE(RunProgramAndWaitForRelease(line, host));
   EXPECT_FALSE(fs::exists(folder_ / "args.out"));
-  EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line + "\nNo such file or directory"}));
+  EXPECT_EQ(host.calls,
+            (Calls{"beep", "message:Could not start the RunTime Module: " + line + "\nNo such file or directory"}));
 
   setenv("PATH", "/usr/bin:.", 1);
   EXPECT_TRUE(RunProgramAndWaitForRelease(line, host));

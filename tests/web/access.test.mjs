@@ -173,7 +173,7 @@ describe('Accessible as the window is', () => {
     await page.browserContext().overridePermissions(new URL(page.url()).origin, []);
     await page.click('#copy');
     await page.waitForFunction(() => document.getElementById('message').open);
-    assert.match(await shownMessage(page), /^The text could not be copied\.\n\nThe browser did not let the page use the clipboard \(.+\)\. Select the text and copy it yourself\.\n\nThe text is as it was\.$/);
+    assert.match(await shownMessage(page), /^The browser kept the clipboard from the page: select the text and copy it yourself\.\n\nThe text could not be copied\.\n\nThe browser did not let the page use the clipboard \(.+\)\. Select the text and copy it yourself\.\n\nThe text is as it was\.$/);
     await dismissMessage(page);
     assert.equal(await focused(page), 'copy');
     assert.equal(await readText(page), disguised);
