@@ -43,8 +43,10 @@ inline constexpr UserSentenceRow kUserSentenceRows[] = {
 };
 // clang-format on
 
-// For a detail that no row tells.
+// For a detail that no row tells: of a failure, and of a command that
+// worked but has something to tell.
 inline constexpr const char* kGenericSentence = "Something went wrong: the lines below say what.";
+inline constexpr const char* kGenericNoticeSentence = "It worked, and the lines below tell more.";
 
 // The sentence for `detail`: that of the first row any of whose fragments
 // it holds, or the generic sentence. A failure is told by one sentence,
@@ -62,8 +64,8 @@ inline const char* UserSentence(std::string_view detail) {
 }
 
 // The sentences for a detail of lines that each tell something of their own
-// (a tool's warnings): each line's in turn, each once, or the generic
-// sentence when no line matches a row.
+// (the warnings of a command that worked): each line's in turn, each once,
+// or the generic notice when no line matches a row.
 inline std::string UserSentencesOfEachLine(std::string_view detail) {
   std::string told;
   while (!detail.empty()) {
@@ -73,7 +75,7 @@ inline std::string UserSentencesOfEachLine(std::string_view detail) {
     if (sentence == kGenericSentence || told.find(sentence) != std::string::npos) continue;
     told += (told.empty() ? "" : " ") + sentence;
   }
-  return told.empty() ? kGenericSentence : told;
+  return told.empty() ? kGenericNoticeSentence : told;
 }
 
 }  // namespace base

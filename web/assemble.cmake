@@ -46,10 +46,17 @@ foreach(row IN LISTS sentence_rows)
   string(REGEX REPLACE "${row_pattern}" "  [\"\\1\", \"\\2\"],\n" entry "${row}")
   string(APPEND sentence_entries "${entry}")
 endforeach()
-file(STRINGS ${SENTENCES} generic_line REGEX "kGenericSentence = \"[^\"]*\"")
-string(REGEX REPLACE ".*kGenericSentence = \"([^\"]*)\".*" "\\1" generic_sentence "${generic_line}")
+set(generic_entries "")
+foreach(generic kGenericSentence kGenericNoticeSentence)
+  file(STRINGS ${SENTENCES} generic_line REGEX "${generic} = \"[^\"]*\"")
+  string(REGEX REPLACE ".*${generic} = \"([^\"]*)\".*" "\\1" generic_sentence "${generic_line}")
+  if(generic_sentence STREQUAL "" OR generic_sentence STREQUAL generic_line)
+    message(FATAL_ERROR "${SENTENCES}: no ${generic} in the form this script reads")
+  endif()
+  string(APPEND generic_entries "const ${generic} = \"${generic_sentence}\";\n")
+endforeach()
 list(LENGTH sentence_rows sentence_count)
-if(sentence_count LESS 10 OR generic_sentence STREQUAL "")
+if(sentence_count LESS 10)
   message(FATAL_ERROR "${SENTENCES}: its rows are not in the form this script reads")
 endif()
 
@@ -75,7 +82,7 @@ file(WRITE ${PAGE_DIR}/build.js
   "const kUserSentenceRows = [\n"
   "${sentence_entries}"
   "];\n"
-  "const kGenericSentence = \"${generic_sentence}\";\n")
+  "${generic_entries}")
 
 set(all_hashes "")
 foreach(f ${shell} ${model_files})

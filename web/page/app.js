@@ -36,15 +36,15 @@ function userSentence(detail) {
   return row ? row[0] : kGenericSentence;
 }
 
-// The sentences for a detail of lines that each tell something (the tools'
-// warnings): each line's, each once.
+// The sentences for a detail of lines that each tell something (the
+// warnings of a command that worked): each line's, each once.
 function userSentencesOfEachLine(detail) {
   const told = [];
   for (const line of detail.split('\n')) {
     const sentence = userSentence(line);
     if (sentence !== kGenericSentence && !told.includes(sentence)) told.push(sentence);
   }
-  return told.length ? told.join(' ') : kGenericSentence;
+  return told.length ? told.join(' ') : kGenericNoticeSentence;
 }
 
 let worker = null;
