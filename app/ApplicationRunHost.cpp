@@ -1,5 +1,6 @@
 #include "app/ApplicationRunHost.h"
 
+#include "base/UserSentences.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 
@@ -12,5 +13,5 @@ void ApplicationRunHost::ShowMessage(const std::string& text) {
     *keptMessage_ = text;
     return;
   }
-  ::ShowMessage(text);
+  ::ShowMessage(base::UserSentence(text) + ("\n\n" + text));
 }

@@ -132,7 +132,8 @@ void SaveWorkFile(const TStrings& lines, const char* name) {
 // StepFailed.
 runner::RunResult Run(const RunTool& run, const std::string& commandLine, int inheritedFd = -1) {
   runner::RunResult result;
-  if (!run(commandLine, &result, inheritedFd)) throw StepFailed{runner::kCannotStartMessage + commandLine};
+  if (!run(commandLine, &result, inheritedFd))
+    throw StepFailed{runner::CannotStartText(commandLine, result.startFailure)};
   return result;
 }
 
@@ -154,6 +155,17 @@ std::string Checked(const runner::RunResult& result, const std::string& commandL
 
 std::string RunStep(const RunTool& run, const std::string& commandLine) {
   return Checked(Run(run, commandLine), commandLine);
+}
+
+// Runs `load`, a load of a result into the editor; a result larger than the
+// editor holds throws StepFailed saying how large `what` is and what to do.
+template <typename Load>
+void LoadResult(Load load, const std::string& what, const std::string& whatToDo) {
+  try {
+    load();
+  } catch (const EInvalidOperation& refused) {
+    throw StepFailed{CapacityMessage(refused, what, whatToDo)};
+  }
 }
 
 // The user declined to give the passphrase a sealed text needs.
@@ -224,6 +236,8 @@ ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
     outcome.reason = failure.reason;
   } catch (const Declined&) {
     outcome.declined = true;
+  } catch (const EInvalidOperation& refused) {
+    outcome.reason = CapacityMessage(refused, "the text", "");
   } catch (const Exception& e) {
     outcome.reason = e.Message();
   }
@@ -247,7 +261,7 @@ ConversionResult EncodeText(TStrings& lines, const RunTool& run, const Sealing& 
       Checked(RunWithPassphrase(run, toolcalls::kDisguiseCommand, *sealing.held, line), line);
     } else
       RunStep(run, toolcalls::kDisguiseCommand);
-    lines.LoadFromFile(toolcalls::kDisguised);
+    LoadResult([&] { lines.LoadFromFile(toolcalls::kDisguised); }, "the disguised text", kDisguiseInParts);
   });
 }
 
@@ -275,13 +289,15 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run, const Sealing& 
     std::string text = ReadTextFile(toolcalls::kDecodedText, firstNul);
     const std::size_t marker = MarkerLineLength(text);
     text.erase(0, marker);
+    const char* const what = "the text turned back";
+    const char* const whatToDo = "From a shell, texto.exe -u and uudecode.com turn it back into a file.";
     if (firstNul == std::string::npos) {
-      lines.Load(std::move(text));
+      LoadResult([&] { lines.Load(std::move(text)); }, what, whatToDo);
       return;
     }
     // The editor holds no NUL: it shows the text up to the first one, and
     // the disguised text stays one undo away.
-    lines.LoadAsOneEdit(std::move(text));
+    LoadResult([&] { lines.LoadAsOneEdit(std::move(text)); }, what, whatToDo);
     cut = "The text was turned back only up to byte offset " + std::to_string(firstNul - marker) +
           ", where a NUL byte stands: the editor cannot hold one, so the rest is not shown. "
           "Ctrl+Z brings back the disguised text.";

@@ -13,7 +13,7 @@
 // Runs one tool command line to its end. False when the program could not be
 // started, without a word to the user: the conversion's reason then says it
 // (the runner's own text, "Could not start the RunTime Module: " and the
-// command line). `inheritedFd`, unless -1, is the descriptor that tool alone
+// command line, then the system's reason from `result`). `inheritedFd`, unless -1, is the descriptor that tool alone
 // inherits (the passphrase's pipe, which its command line names).
 using RunTool =
     std::function<bool(const std::string& commandLine, runner::RunResult* result, int inheritedFd)>;

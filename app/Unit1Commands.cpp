@@ -6,6 +6,7 @@
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
 #include "app/Unit1.h"
+#include "base/UserSentences.h"
 #include "platform/Application.h"
 #include "platform/Busy.h"
 #include "platform/Dialogs.h"
@@ -50,7 +51,8 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   if (form.Busy()) return;
   FolderLock lock;
   if (lock.Refused()) {
-    ShowMessage("Another conversion is running in this folder.");
+    const std::string refused = "Another conversion is running in this folder.";
+    ShowMessage(base::UserSentence(refused) + ("\n\n" + refused));
     return;
   }
   ConversionResult result;
@@ -71,9 +73,13 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   if (Application->StopSignal() != 0) return;
   // Cancel in the passphrase dialog ends the command as it stands.
   if (result.declined) return;
+  // Each message leads with a sentence in the user's words; what the tools
+  // said, which names files the user never sees, follows as the detail.
   if (!result.done)
-    ShowMessage(failure + "\n\n" + result.reason + "\n\nThe text is as it was.");
-  if (result.done && !result.notice.empty()) ShowMessage(result.notice);
+    ShowMessage(base::UserSentence(result.reason) +
+                ("\n\n" + failure + "\n\n" + result.reason + "\n\nThe text is as it was."));
+  if (result.done && !result.notice.empty())
+    ShowMessage(base::UserSentencesOfEachLine(result.notice) + "\n\n" + result.notice);
 }
 
 }  // namespace

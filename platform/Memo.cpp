@@ -80,7 +80,7 @@ std::string MemoTextBuffer::Text() const { return Bytes(); }
 // that one edit, so the rest of the text keeps its layout and only that line
 // is converted; anything else replaces the whole document at once.
 void MemoTextBuffer::SetText(std::string bytes) {
-  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation(bytes.size(), kMemoCapacity);
   const std::string_view now = Bytes();
   if (bytes == now) return;
   if (!InsertInFront(bytes, now) && !RemoveFromFront(bytes, now))
@@ -94,7 +94,7 @@ void MemoTextBuffer::SetText(std::string bytes) {
 void MemoTextBuffer::LoadText(std::string bytes) {
   const QTextDocument& document = *editor_.document();
   if (known_ ? bytes_ == bytes : DocumentHolds(document, bytes)) return;
-  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation(bytes.size(), kMemoCapacity);
   const QString newText = BytesToEditorText(bytes);
   // After a lead byte a lone CR or LF survives the load, which the editor
   // can only hold as a full break: the text may show as it already does.
@@ -107,7 +107,7 @@ void MemoTextBuffer::LoadText(std::string bytes) {
 // The whole text replaced in one edit block: one undo brings back the text
 // from before, and the history from before that stays.
 void MemoTextBuffer::LoadTextAsOneEdit(std::string bytes) {
-  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation(bytes.size(), kMemoCapacity);
   if (Bytes() == bytes) return;
   const QString newText = BytesToEditorText(bytes);
   QTextCursor cursor(editor_.document());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -11,11 +12,15 @@
 namespace runner {
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+// True for a regular file we may execute; for a file that is there but
+// refused, `refused` is set.
+bool IsExecutableFile(const std::string& path, bool& refused) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (stat(path.c_str(), &info) != 0) return false;
   // The effective ids are what exec checks.
-  return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+  const bool runs = S_ISREG(info.st_mode) && faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+  refused = refused || !runs;
+  return runs;
 }
 
 std::string OwnFolder() {
@@ -45,16 +50,19 @@ std::vector<std::string> ProgramSearchFolders(const std::string& ownFolder,
 }
 
 std::optional<std::string> FindProgram(const std::string& name,
-                                       const std::vector<std::string>& folders) {
-  if (name.empty()) return std::nullopt;
+                                       const std::vector<std::string>& folders, int* whyNot) {
   if (name.find('/') != std::string::npos) return name;
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    std::string candidate = folder;
-    if (candidate.back() != '/') candidate += '/';
-    candidate += name;
-    if (IsExecutableFile(candidate)) return candidate;
+  bool refused = false;
+  if (!name.empty()) {
+    for (const std::string& folder : folders) {
+      if (folder.empty()) continue;
+      std::string candidate = folder;
+      if (candidate.back() != '/') candidate += '/';
+      candidate += name;
+      if (IsExecutableFile(candidate, refused)) return candidate;
+    }
   }
+  if (whyNot != nullptr) *whyNot = refused ? EACCES : ENOENT;
   return std::nullopt;
 }
 

@@ -21,9 +21,13 @@ std::vector<std::string> ProgramSearchFolders(const std::string& ownFolder,
 // The first `folder/name` among `folders` that is a regular file we may
 // execute. A name with a "/" in it is a path chosen by the caller: it is
 // returned as it stands, unsearched, and the start reports it if it does not
-// lead to a program. An empty name finds nothing.
+// lead to a program. An empty name finds nothing. When nothing is found,
+// `whyNot` (when given) gets the system's error for it, as a search by the
+// system would report it: no right to run a file of that name that is there
+// (EACCES; on Windows a file is never refused here), else not found (ENOENT;
+// on Windows ERROR_FILE_NOT_FOUND).
 std::optional<std::string> FindProgram(const std::string& name,
-                                       const std::vector<std::string>& folders);
+                                       const std::vector<std::string>& folders, int* whyNot = nullptr);
 
 // The folders for this process: the folder of /proc/self/exe and the current
 // PATH (none when PATH is unset).

@@ -54,7 +54,9 @@ std::vector<std::string> ProgramSearchFolders(const std::string& ownFolder, cons
   return folders;
 }
 
-std::optional<std::string> FindProgram(const std::string& name, const std::vector<std::string>& folders) {
+std::optional<std::string> FindProgram(const std::string& name, const std::vector<std::string>& folders,
+                                       int* whyNot) {
+  if (whyNot != nullptr) *whyNot = ERROR_FILE_NOT_FOUND;
   if (name.empty()) return std::nullopt;
   // A path chosen by the caller (a folder or a drive in it) is taken as it stands.
   if (name.find_first_of("\\/:") != std::string::npos) return name;

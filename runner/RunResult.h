@@ -11,6 +11,9 @@ struct RunResult {
   int exitStatus = -1;    // its exit status when it exited, else -1
   int termSignal = 0;     // the signal that ended it, else 0
   std::string errorTail;  // the last few KB it wrote to its standard error
+  // When it could not be started: the system's reason ("Permission denied"),
+  // else empty.
+  std::string startFailure;
 };
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include "runner/Runner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -11,15 +12,15 @@
 namespace runner {
 namespace {
 
-std::optional<ChildProcess> StartCommandLine(const std::string& commandLine, int inheritedFd) {
+// The child, or nothing with `error` set to the errno value that tells why.
+std::optional<ChildProcess> StartCommandLine(const std::string& commandLine, int inheritedFd, int& error) {
   SplitLine split = SplitCommandLine(commandLine);
-  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
+  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders(), &error);
   if (!path) return std::nullopt;
   std::vector<std::string> argv;
   argv.reserve(split.arguments.size() + 1);
   argv.push_back(std::move(split.program));
   for (std::string& argument : split.arguments) argv.push_back(std::move(argument));
-  int error = 0;
   return ChildProcess::Start(*path, argv, error, inheritedFd);
 }
 
@@ -49,10 +50,13 @@ void StopRunningTools(int signal) {
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
                                  RunResult* result, int inheritedFd) {
   if (result != nullptr) *result = RunResult{};
-  std::optional<ChildProcess> child = StartCommandLine(commandLine, inheritedFd);
+  int error = 0;
+  std::optional<ChildProcess> child = StartCommandLine(commandLine, inheritedFd, error);
   if (!child) {
+    const std::string reason = error != 0 ? std::strerror(error) : "";
+    if (result != nullptr) result->startFailure = reason;
     host.Beep();
-    host.ShowMessage(kCannotStartMessage + commandLine);
+    host.ShowMessage(CannotStartText(commandLine, reason));
     return false;
   }
 

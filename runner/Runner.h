@@ -16,6 +16,13 @@ inline constexpr std::chrono::milliseconds kWaitSlice{100};
 // What the user is told, followed directly by the command line.
 inline constexpr const char* kCannotStartMessage = "Could not start the RunTime Module: ";
 
+// kCannotStartMessage and the command line unchanged, then the system's
+// reason on a line of its own (none when it is not known): the command line
+// may hold anything a reason could be told from.
+inline std::string CannotStartText(const std::string& commandLine, const std::string& reason) {
+  return kCannotStartMessage + commandLine + (reason.empty() ? "" : "\n" + reason);
+}
+
 // Splits `commandLine` (see CommandLine.h), looks the program up (see
 // ProgramSearch.h) and starts it without a shell in our current working
 // directory, hidden from the user: its standard input and output are
@@ -27,8 +34,8 @@ inline constexpr const char* kCannotStartMessage = "Could not start the RunTime 
 //
 // When the program cannot be started (not found, not executable, no right to
 // run it, out of resources): host.Beep(), then host.ShowMessage() with
-// kCannotStartMessage and the command line unchanged; returns false once the
-// message has been dismissed.
+// CannotStartText(), the system's reason kept in `result` too; returns false
+// once the message has been dismissed.
 //
 // There is no time limit: a tool that never ends keeps the call waiting, with
 // the window live, until StopRunningTools() stops it. The child leads a process

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,19 +70,28 @@ OwnedHandle KillOnCloseJob() {
 // first token, so the system's own search (the current folder first) plays
 // no part. Its standard input and output are NUL, its standard error our
 // pipe; it inherits no other handle but `secret`, when given (see
-// SecretPipe.h), which is inheritable only while this child starts.
-std::optional<Tool> Start(const std::string& commandLine, HANDLE secret) {
+// SecretPipe.h), which is inheritable only while this child starts. When it
+// cannot start, `error` gets the system's error code for why.
+std::optional<Tool> Start(const std::string& commandLine, HANDLE secret, DWORD& error) {
   const SplitLine split = SplitCommandLine(commandLine);
-  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders());
+  int notFound = ERROR_FILE_NOT_FOUND;
+  const std::optional<std::string> path = FindProgram(split.program, OwnProgramSearchFolders(), &notFound);
+  error = static_cast<DWORD>(notFound);
   if (!path) return std::nullopt;
   const std::wstring program = WideName(*path);
   std::wstring line = WideName(commandLine);
+  error = ERROR_NO_UNICODE_TRANSLATION;
   if (program.empty() || line.empty()) return std::nullopt;
+  // Each step below that fails leaves its reason for GetLastError.
+  const auto failed = [&error] {
+    error = GetLastError();
+    return std::optional<Tool>();
+  };
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 64 * 1024)) return std::nullopt;
+  if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 64 * 1024)) return failed();
   Tool tool;
   tool.errorPipe = OwnedHandle(readEnd);
   OwnedHandle errorEnd(writeEnd);
@@ -89,11 +99,11 @@ std::optional<Tool> Start(const std::string& commandLine, HANDLE secret) {
   OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               &inheritable, OPEN_EXISTING, 0, nullptr));
   tool.job = KillOnCloseJob();
-  if (!nul || !tool.job) return std::nullopt;
+  if (!nul || !tool.job) return failed();
 
   std::vector<HANDLE> inherited{nul.Get(), errorEnd.Get()};
   if (secret != nullptr) {
-    if (!SetHandleInformation(secret, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return std::nullopt;
+    if (!SetHandleInformation(secret, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return failed();
     inherited.push_back(secret);
   }
   struct NotInheritable {
@@ -106,7 +116,7 @@ std::optional<Tool> Start(const std::string& commandLine, HANDLE secret) {
   InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
   std::vector<unsigned char> listBuffer(listSize);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) return std::nullopt;
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &listSize)) return failed();
   const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                                 inherited.size() * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEXW startup{};
@@ -121,19 +131,41 @@ std::optional<Tool> Start(const std::string& commandLine, HANDLE secret) {
   const BOOL ok = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                            CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
                                            nullptr, nullptr, &startup.StartupInfo, &started);
+  const DWORD startError = GetLastError();
   DeleteProcThreadAttributeList(list);
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    error = startError;
+    return std::nullopt;
+  }
   tool.process = OwnedHandle(started.hProcess);
   const OwnedHandle thread(started.hThread);
   // A tool that could not be tied to this program's life is not run: it
   // could outlive the window.
   if (!AssignProcessToJobObject(tool.job.Get(), tool.process.Get())) {
+    error = GetLastError();
     TerminateProcess(tool.process.Get(), 1);
     WaitForSingleObject(tool.process.Get(), INFINITE);
     return std::nullopt;
   }
   ResumeThread(thread.Get());
   return tool;
+}
+
+// The system's message for `error`, in UTF-8, its "%1" (the file at fault)
+// told by `file`; empty when the system has none.
+std::string SystemMessage(DWORD error, const std::string& file) {
+  if (error == 0) return {};
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text != nullptr ? text : L"", length);
+  if (text != nullptr) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ')) wide.pop_back();
+  std::string message = Utf8Name(wide);
+  if (message.empty()) return "system error " + std::to_string(error);
+  if (const std::size_t insert = message.find("%1"); insert != std::string::npos) message.replace(insert, 2, file);
+  return message;
 }
 
 // Reads what the tool has written to its standard error so far, without
@@ -179,10 +211,13 @@ void StopRunningTools(int /*signal*/) {
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host, RunResult* result,
                                  int inheritedFd) {
   if (result != nullptr) *result = RunResult{};
-  std::optional<Tool> tool = Start(commandLine, inheritedFd == -1 ? nullptr : LongToHandle(inheritedFd));
+  DWORD error = 0;
+  std::optional<Tool> tool = Start(commandLine, inheritedFd == -1 ? nullptr : LongToHandle(inheritedFd), error);
   if (!tool) {
+    const std::string reason = SystemMessage(error, SplitCommandLine(commandLine).program);
+    if (result != nullptr) result->startFailure = reason;
     host.Beep();
-    host.ShowMessage(kCannotStartMessage + commandLine);
+    host.ShowMessage(CannotStartText(commandLine, reason));
     return false;
   }
 

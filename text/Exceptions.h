@@ -3,6 +3,7 @@
 // tree and the messages are fixed: callers catch by base class and show the
 // message as it stands.
 
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -50,7 +51,44 @@ public:
 class EInvalidOperation : public Exception {
 public:
   EInvalidOperation() : Exception("Text exceeds memo capacity") {}
+  // The refused text's size and the editor's capacity, in bytes, for a
+  // caller that tells them; the message stays as above.
+  EInvalidOperation(std::size_t size, std::size_t capacity) : EInvalidOperation() {
+    size_ = size;
+    capacity_ = capacity;
+  }
+  // 0 when not known.
+  std::size_t Size() const { return size_; }
+  std::size_t Capacity() const { return capacity_; }
+
+private:
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
+
+// What to do about a disguise too large for the editor, in the window and
+// the page alike.
+inline constexpr const char* kDisguiseInParts =
+    "A disguise is several times as long as its text: disguise the text in parts, one at a time.";
+
+// The message of `refused`, then how large `what` ("the disguised text") is
+// (size 0: only that it is too large) and the editor's capacity, when known,
+// then `whatToDo`.
+inline std::string CapacityMessage(const EInvalidOperation& refused, const std::string& what,
+                                   const std::string& whatToDo) {
+  const auto megabytes = [](std::size_t bytes) {
+    const std::size_t tenths = (bytes + 50000) / 100000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB (" + std::to_string(bytes) +
+           " bytes)";
+  };
+  std::string told = refused.Message();
+  if (refused.Capacity() != 0)
+    told += ": " + what +
+            (refused.Size() != 0 ? " is " + megabytes(refused.Size()) + ", and the editor holds at most "
+                                 : " is larger than the editor holds, at most ") +
+            megabytes(refused.Capacity()) + ".";
+  return told + (whatToDo.empty() ? "" : " " + whatToDo);
+}
 
 class EHeapException : public Exception {
 public:

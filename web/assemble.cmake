@@ -3,7 +3,7 @@
 # models for the page's worker, the service worker with the version and the
 # list of files it keeps, and _headers, the headers the page wants from a
 # static host (the Content-Security-Policy above all).
-# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL_NAMES=... -DMODELS=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -DCAPACITY=... -DBROTLI_DECODER_FIXED=ON|OFF -P assemble.cmake
+# Run as: cmake -DSRC=web/page -DMODULE_DIR=... -DMODEL_NAMES=... -DMODELS=... -DICON=... -DPAGE_DIR=... -DPOLICY=... -DCAPACITY=... -DBROTLI_DECODER_FIXED=ON|OFF -DSENTENCES=base/UserSentences.h -P assemble.cmake
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(MAKE_DIRECTORY ${PAGE_DIR}/models)
 
@@ -37,6 +37,29 @@ if(BROTLI_DECODER_FIXED)
 else()
   set(fresh_module_per_command true)
 endif()
+# The sentences in the user's words that lead the page's messages: the
+# windows' table, row by row, so that the page tells a failure as they do.
+set(row_pattern "^  \\{\"([^\"]*)\", \"([^\"]*)\"\\},$")
+file(STRINGS ${SENTENCES} sentence_rows REGEX "${row_pattern}")
+set(sentence_entries "")
+foreach(row IN LISTS sentence_rows)
+  string(REGEX REPLACE "${row_pattern}" "  [\"\\1\", \"\\2\"],\n" entry "${row}")
+  string(APPEND sentence_entries "${entry}")
+endforeach()
+set(generic_entries "")
+foreach(generic kGenericSentence kGenericNoticeSentence)
+  file(STRINGS ${SENTENCES} generic_line REGEX "${generic} = \"[^\"]*\"")
+  string(REGEX REPLACE ".*${generic} = \"([^\"]*)\".*" "\\1" generic_sentence "${generic_line}")
+  if(generic_sentence STREQUAL "" OR generic_sentence STREQUAL generic_line)
+    message(FATAL_ERROR "${SENTENCES}: no ${generic} in the form this script reads")
+  endif()
+  string(APPEND generic_entries "const ${generic} = \"${generic_sentence}\";\n")
+endforeach()
+list(LENGTH sentence_rows sentence_count)
+if(sentence_count LESS 10)
+  message(FATAL_ERROR "${SENTENCES}: its rows are not in the form this script reads")
+endif()
+
 file(WRITE ${PAGE_DIR}/build.js
   "// What the page was built with; made when the page is built.\n"
   "'use strict';\n"
@@ -52,7 +75,14 @@ file(WRITE ${PAGE_DIR}/build.js
   "// Whether each command runs in a fresh instance of the module, which no\n"
   "// other command uses: so where the module's Brotli decoder lacks the fix\n"
   "// for invalid streams that write out of bounds.\n"
-  "const kFreshModulePerCommand = ${fresh_module_per_command};\n")
+  "const kFreshModulePerCommand = ${fresh_module_per_command};\n"
+  "// The sentence in the user's words for a message's detail: that of the\n"
+  "// first row any of whose fragments (parted by '|') the detail holds\n"
+  "// (base/UserSentences.h).\n"
+  "const kUserSentenceRows = [\n"
+  "${sentence_entries}"
+  "];\n"
+  "${generic_entries}")
 
 set(all_hashes "")
 foreach(f ${shell} ${model_files})

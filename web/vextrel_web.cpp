@@ -87,17 +87,34 @@ uu::Decoded DecodeUu(const std::string& uuencoded, const char* tool, const std::
   }
 }
 
-void RefuseOverCapacity(std::size_t size) {
-  if (size > kCapacity) throw Failed{EInvalidOperation().Message()};
+// The text area's refusal of a text of `size` bytes, `what` it is, as the
+// window's editor refuses one.
+Failed OverCapacity(std::size_t size, const std::string& what, const std::string& whatToDo) {
+  return {CapacityMessage(EInvalidOperation(size, kCapacity), what, whatToDo)};
 }
+
+// A text of `size` bytes past the capacity is refused; without `sizeKnown`,
+// `size` is only the least it can be.
+void RefuseOverCapacity(std::size_t size, bool sizeKnown = true) {
+  if (size > kCapacity) throw OverCapacity(sizeKnown ? size : 0, "the text", "Shorten it, or turn it in parts.");
+}
+
+// What a result too large for the text area is, and what to do.
+struct Result {
+  const char* what;
+  const char* whatToDo;
+};
+constexpr Result kDisguised{"the disguised text", kDisguiseInParts};
+constexpr Result kTurnedBack{"the text turned back",
+                             "The desktop program holds larger texts: turn it back there."};
 
 // What the editor shows of a tool's output file: cut at the first NUL, line
 // breaks made CR LF, no more than it holds.
-std::string LoadedAsEditorText(std::string bytes) {
+std::string LoadedAsEditorText(std::string bytes, const Result& result) {
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
-  if (bytes.size() + CountLoneBreaks(bytes, LeadByteSet{}) > kCapacity)
-    throw Failed{EInvalidOperation().Message()};
+  const std::size_t size = bytes.size() + CountLoneBreaks(bytes, LeadByteSet{});
+  if (size > kCapacity) throw OverCapacity(size, result.what, result.whatToDo);
   NormaliseLineBreaks(bytes, LeadByteSet{});
   return bytes;
 }
@@ -114,7 +131,7 @@ std::string Encode(std::string text, const texto::Passphrase* passphrase) {
     return texto::Disguise(DecodeUu(uuencoded, "texto.exe", "cannot read uuencoded data", toolcalls::kEncodedUu).data,
                            passphrase);
   });
-  return LoadedAsEditorText(std::move(disguised));
+  return LoadedAsEditorText(std::move(disguised), kDisguised);
 }
 
 // texto.exe -u's reveal. Here a format's model comes only once a text asks
@@ -122,13 +139,12 @@ std::string Encode(std::string text, const texto::Passphrase* passphrase) {
 // for none: where a model is missing, the first format reads the text before
 // the model is fetched. A text of no format that is here could be of the
 // missing model's, which is then fetched to tell.
-std::string Reveal(std::string_view text, const texto::Passphrase* passphrase) {
+std::string Reveal(std::string_view text, const texto::Passphrase* passphrase, texto::RevealNotes& notes) {
   try {
-    texto::RevealNotes notes;
     return texto::Reveal(text, kCapacity, notes, passphrase);
   } catch (const web::ModelMissing&) {
     try {
-      return texto::format1::Reveal(text, kCapacity);
+      return texto::format1::Reveal(text, kCapacity, &notes);
     } catch (const texto::RevealError& e) {
       if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
     }
@@ -136,13 +152,36 @@ std::string Reveal(std::string_view text, const texto::Passphrase* passphrase) {
   }
 }
 
+// The warnings of a command that worked, as texto.exe writes them and the
+// window shows them: one a line.
+std::string& Notice() {
+  static std::string notice;
+  return notice;
+}
+
+// texto.exe's warnings for what `notes` says of the text revealed.
+std::string Warnings(const texto::RevealNotes& notes, const texto::Passphrase* passphrase) {
+  std::string warnings;
+  const auto warn = [&](const std::string& what) {
+    if (!warnings.empty()) warnings += '\n';
+    warnings += std::string("texto.exe: warning: ") + toolcalls::kPlainText + ": " + what;
+  };
+  if (passphrase != nullptr && !notes.sealed) warn(texto::kNotSealedWarning);
+  if (!notes.Warning().empty()) warn(notes.Warning());
+  return warnings;
+}
+
 std::string Decode(std::string text, const texto::Passphrase* passphrase) {
   RefuseOverCapacity(text.size());
   std::string uuencoded = RunTool("texto.exe", "cannot reveal", toolcalls::kPlainText, [&] {
     try {
-      return uu::Encode(Reveal(text, passphrase), kRevealedName, kMode);
+      texto::RevealNotes notes;
+      std::string revealed = uu::Encode(Reveal(text, passphrase, notes), kRevealedName, kMode);
+      Notice() = Warnings(notes, passphrase);
+      return revealed;
     } catch (const texto::TooLargeError&) {
-      throw Failed{EInvalidOperation().Message()};
+      // Refused as soon as it passed the limit: how much larger is not known.
+      throw OverCapacity(0, kTurnedBack.what, kTurnedBack.whatToDo);
     } catch (const texto::RevealError& e) {
       Failed said = ToolSaid("texto.exe", "cannot reveal", toolcalls::kPlainText, e.what());
       if (e.kind() == texto::RevealError::Kind::Sealed) throw NeedsPassphrase{std::move(said.reason)};
@@ -160,7 +199,7 @@ std::string Decode(std::string text, const texto::Passphrase* passphrase) {
     return std::move(decoded.data);
   });
   uuencoded = std::string();
-  StringBuffer buffer(LoadedAsEditorText(std::move(data)));
+  StringBuffer buffer(LoadedAsEditorText(std::move(data), kTurnedBack));
   // Only the marker line goes: text disguised elsewhere keeps its first line.
   const std::string_view marker = toolcalls::kMarkerLine;
   const std::string& loaded = buffer.Text();
@@ -197,6 +236,7 @@ int Run(const char* bytes, std::size_t size, const char* passphraseBytes, std::s
         Command command) {
   std::string& outcome = Outcome();
   outcome = std::string();
+  Notice() = std::string();
   try {
     const std::optional<texto::Passphrase> passphrase = PassphraseOf(passphraseBytes, passphraseSize);
     outcome = command(size ? std::string(bytes, size) : std::string(), passphrase ? &*passphrase : nullptr);
@@ -238,10 +278,10 @@ EMSCRIPTEN_KEEPALIVE int vx_decode(const char* text, std::size_t size, const cha
 }
 
 // Refuses a text of `size` bytes or more when that is past the capacity,
-// without its bytes.
+// without its bytes (so without its exact size).
 EMSCRIPTEN_KEEPALIVE int vx_refuse_size(std::size_t size) {
   return Run(nullptr, 0, nullptr, 0, [size](std::string, const texto::Passphrase*) {
-    RefuseOverCapacity(size);
+    RefuseOverCapacity(size, false);
     return std::string();
   });
 }
@@ -258,6 +298,11 @@ EMSCRIPTEN_KEEPALIVE const char* vx_outcome() { return Outcome().data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t vx_outcome_size() { return Outcome().size(); }
 
 EMSCRIPTEN_KEEPALIVE void vx_outcome_clear() { Outcome() = std::string(); }
+
+// The warnings of the last command, when it worked (empty: none).
+EMSCRIPTEN_KEEPALIVE const char* vx_notice() { return Notice().data(); }
+
+EMSCRIPTEN_KEEPALIVE std::size_t vx_notice_size() { return Notice().size(); }
 
 // Takes over `bytes` (from malloc) as the model `name`, or frees them and
 // leaves the reason as the outcome.

@@ -40,6 +40,10 @@ std::string Disguise(std::string_view data, const Passphrase* passphrase);
 // one whose passphrase or text is not right.
 inline constexpr const char* kSealedMessage = "sealed with a passphrase; give it with -p or --passphrase-file";
 inline constexpr const char* kWrongPassphraseMessage = "wrong passphrase, or the text was changed";
+// What a reveal warns of when it was given a passphrase and the text was not
+// sealed (RevealNotes::sealed): the passphrase proves nothing of who wrote it.
+inline constexpr const char* kNotSealedWarning =
+    "not sealed, although a passphrase was given: anyone could have written it";
 
 class RevealError : public std::runtime_error {
 public:
@@ -86,6 +90,9 @@ struct RevealNotes {
   // More disguised text begins after this line of the text, and was not
   // read (0: none does).
   std::size_t moreAfterLine = 0;
+  // The text read was sealed with a passphrase (texts of the formats before
+  // the current one never are).
+  bool sealed = false;
   // The warning for the user, empty when there is none.
   std::string Warning() const {
     if (moreAfterLine == 0) return {};

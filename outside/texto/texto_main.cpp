@@ -64,7 +64,8 @@ constexpr const char* kHelp =
     "                    descriptor N (on Windows a handle), up to its end\n"
     "  --help            print this help\n"
     "A sealed text is refused without its passphrase (exit status 3) and with a\n"
-    "wrong one; a text that is not sealed is revealed whatever the passphrase.\n"
+    "wrong one; a text that is not sealed is revealed whatever the passphrase,\n"
+    "with a warning that anyone could have written it.\n"
     "An empty passphrase is refused, and so is one with a line break or another\n"
     "control character in it; one shorter than 12 characters, or of fewer\n"
     "than 5 different ones, is taken with a warning.\n";
@@ -331,9 +332,9 @@ private:
 // comes. Until a text of the current format has certainly begun, the older
 // formats' reader goes through the same pieces, for a text of theirs that
 // has to be checked whole before anything of it is written. The output
-// takes its name only once the whole text was read. `warning` gets what the
-// user should hear even when the reveal works.
-void Reveal(const Arguments& args, const Input& in, Output& out, std::string& warning,
+// takes its name only once the whole text was read. `warnings` gets what the
+// user should hear even when the reveal works, one a line.
+void Reveal(const Arguments& args, const Input& in, Output& out, std::vector<std::string>& warnings,
             const texto::Passphrase* passphrase) {
   texto::format3::Reader reader(args.maxSize, passphrase);
   Encoder encoder(out);
@@ -373,7 +374,10 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
     });
     encoder.End(data);
   }
-  if (!notes.Warning().empty()) warning = InputName(args) + ": " + notes.Warning();
+  // A passphrase given is no proof that the text came from whoever holds
+  // it: anyone can write a text that is not sealed.
+  if (passphrase != nullptr && !notes.sealed) warnings.push_back(InputName(args) + ": " + texto::kNotSealedWarning);
+  if (!notes.Warning().empty()) warnings.push_back(InputName(args) + ": " + notes.Warning());
   out.Publish();
 }
 
@@ -432,10 +436,10 @@ void Run(const Arguments& args) {
   const texto::Passphrase* const key = passphrase ? &*passphrase : nullptr;
   const Input in = toolio::OpenInput(args.input);
   Output out(args.output, toolio::Existing::Replace);
-  std::string warning;
-  if (args.reveal) Reveal(args, in, out, warning, key);
+  std::vector<std::string> warnings;
+  if (args.reveal) Reveal(args, in, out, warnings, key);
   else Disguise(args, in, out, key);
-  if (!warning.empty()) std::fprintf(stderr, "%s: warning: %s\n", kTool, warning.c_str());
+  for (const std::string& warning : warnings) std::fprintf(stderr, "%s: warning: %s\n", kTool, warning.c_str());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string MemoTextBuffer::Text() const {
 }
 
 void MemoTextBuffer::SetText(std::string bytes) {
-  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation(bytes.size(), kMemoCapacity);
   const HWND window = EditorWindow(editor_);
   if (window != nullptr) SetWindowTextW(window, BytesToWideEditorText(bytes).c_str());
 }
@@ -74,7 +74,7 @@ void MemoTextBuffer::LoadText(std::string bytes) {
 // The whole text replaced in one edit: the editor's undo brings back the text
 // from before.
 void MemoTextBuffer::LoadTextAsOneEdit(std::string bytes) {
-  if (bytes.size() > kMemoCapacity) throw EInvalidOperation();
+  if (bytes.size() > kMemoCapacity) throw EInvalidOperation(bytes.size(), kMemoCapacity);
   if (Text() == bytes) return;
   const HWND window = EditorWindow(editor_);
   if (window == nullptr) return;

@@ -257,7 +257,8 @@ class ScreenReaderView(unittest.TestCase):
         alert = wait_until(program.alert, 60)
         self.assertIsNotNone(alert, "no alert")
         told = all_text(alert)
-        for part in ("The text could not be disguised.", "uuencode.com: the disk is on fire",
+        for part in ("Something went wrong: the lines below say what.", "The text could not be disguised.",
+                     "uuencode.com: the disk is on fire",
                      "The text is as it was."):
             self.assertIn(part, told)
         action(find(alert, pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")()

@@ -72,7 +72,8 @@ TEST(MessageBoxAndBeep, TheRunHostBeepsAndShowsThroughTheApplication) {
   SeenBox seen;
   AnswerBox(seen, Qt::Key_Return);
   host.ShowMessage("tool failed");
-  EXPECT_EQ(seen.text, QStringLiteral("tool failed"));
+  // Led, as every message the window shows, by a sentence in the user's words.
+  EXPECT_EQ(seen.text, QStringLiteral("Something went wrong: the lines below say what.\n\ntool failed"));
   EXPECT_EQ(seen.caption, QStringLiteral("vextrel"));
 }
 

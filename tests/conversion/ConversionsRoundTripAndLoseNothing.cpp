@@ -13,7 +13,9 @@
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
 #include "runner/Runner.h"
+#include "text/Exceptions.h"
 #include "text/Strings.h"
+#include "text/TextBuffer.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +207,40 @@ TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
       fs::remove_all(name);
     }
   }
+}
+
+// An editor that holds at most `capacity` bytes, as the window's does.
+class CappedBuffer final : public TextBuffer {
+public:
+  CappedBuffer(std::string text, std::size_t capacity) : text_(std::move(text)), capacity_(capacity) {}
+  std::string Text() const override { return text_; }
+  void SetText(std::string bytes) override {
+    if (bytes.size() > capacity_) throw EInvalidOperation(bytes.size(), capacity_);
+    text_ = std::move(bytes);
+  }
+
+private:
+  std::string text_;
+  std::size_t capacity_;
+};
+
+// A disguise larger than the editor holds is refused saying how large it is,
+// the most the editor holds, and what to do; the text stays.
+TEST_F(Conversions, ADisguiseTooLargeForTheEditorIsToldWithItsSizeAndTheLimit) {
+  // Letters at random, which no compression shortens much.
+  std::mt19937 random(7);
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += static_cast<char>('a' + random() % 26);
+  CappedBuffer buffer(text, 1000);
+  TStrings lines(buffer);
+  const auto result = EncodeText(lines, Runner());
+  EXPECT_FALSE(result.done);
+  EXPECT_TRUE(result.reason.starts_with("Text exceeds memo capacity: the disguised text is ")) << result.reason;
+  EXPECT_TRUE(result.reason.ends_with(" bytes), and the editor holds at most 0.0 MB (1000 bytes). A disguise is "
+                                      "several times as long as its text: disguise the text in parts, one at a time."))
+      << result.reason;
+  EXPECT_EQ(buffer.Text(), text);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(Conversions, ADamagedDisguisedTextIsReportedNotDecoded) {

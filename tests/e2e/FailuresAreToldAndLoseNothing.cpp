@@ -27,6 +27,7 @@ struct Failure {
   // Prepares the folder and the tools; returns the program to start.
   std::function<LaunchOptions(const fs::path& work, ToolBench& bench)> setUp;
   std::string told;        // part of the message text
+  std::string lead;        // the sentence in the user's words that leads it
   bool disguiseFirst = false;  // encode with the real tools first, then damage the text
 };
 
@@ -59,10 +60,11 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
   EXPECT_NE(told->find(failure.told), std::string::npos) << *told;
-  // Every failure in the same frame: what could not be done, why, and that
-  // nothing was lost.
-  EXPECT_TRUE(told->starts_with(failure.button == Button::Vextrel ? "The text could not be disguised.\n\n"
-                                                                  : "The text could not be turned back.\n\n"))
+  // Every failure in the same frame, led by a sentence in the user's words:
+  // what could not be done, why, and that nothing was lost.
+  EXPECT_TRUE(told->starts_with(failure.lead + "\n\n" +
+                                (failure.button == Button::Vextrel ? "The text could not be disguised.\n\n"
+                                                                   : "The text could not be turned back.\n\n")))
       << *told;
   EXPECT_TRUE(told->ends_with("\n\nThe text is as it was.")) << *told;
   ASSERT_TRUE(desktop.DismissMessage());
@@ -87,22 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                   bench.AddRealTool("uuencode.com");
                   return FromBench(work, bench);
                 },
-                "Could not start the RunTime Module: \"texto.exe\" Z.UUE>Z1.txt"},
+                "Could not start the RunTime Module: \"texto.exe\" Z.UUE>Z1.txt\nNo such file or directory",
+                "vextrel could not start one of its tools, so nothing was done: it may not be installed whole."},
+        Failure{"ToolNotExecutable", Button::Vextrel,
+                [](const fs::path& work, ToolBench& bench) {
+                  bench.AddRealTool("uuencode.com");
+                  bench.AddFakeTool("texto.exe", "exit 0");
+                  fs::permissions(bench.Program().parent_path() / "texto.exe",
+                                  fs::perms::owner_read | fs::perms::owner_write);
+                  return FromBench(work, bench);
+                },
+                "Could not start the RunTime Module: \"texto.exe\" Z.UUE>Z1.txt\nPermission denied",
+                "vextrel could not start one of its tools, so nothing was done: it may not be installed whole."},
         Failure{"ToolFails", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   bench.AddRealTool("uuencode.com");
                   bench.AddFakeTool("texto.exe", "echo 'texto.exe: out of words' >&2; exit 2");
                   return FromBench(work, bench);
                 },
-                "texto.exe: out of words"},
+                "texto.exe: out of words", "Something went wrong: the lines below say what."},
         Failure{"ToolKilledBySignal", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   bench.AddFakeTool("uuencode.com", "kill -9 $$");
                   return FromBench(work, bench);
                 },
-                "uuencode.com was stopped by signal 9"},
-        Failure{"PlainTextTurnedBack", Button::UnVextrel, Default, "does not hold disguised text"},
-        Failure{"DamagedDisguisedText", Button::UnVextrel, Default, "texto.exe", true},
+                "uuencode.com was stopped by signal 9", "One of vextrel's tools was stopped before it finished."},
+        Failure{"PlainTextTurnedBack", Button::UnVextrel, Default, "does not hold disguised text",
+                "This text holds no disguised message."},
+        // A word changed before the text's header is certain leaves no
+        // disguised text to find.
+        Failure{"DamagedDisguisedText", Button::UnVextrel, Default, "texto.exe",
+                "This text holds no disguised message.", true},
         Failure{"GarbageBeforeTheLastTool", Button::UnVextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   bench.AddRealTool("uuencode.com");
@@ -111,13 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                   bench.AddFakeTool("texto.exe", std::string("[ \"$1\" = -u ] || exec \"$REAL\" \"$@\"\n") + kGarbage);
                   return FromBench(work, bench);
                 },
-                "uudecode.com", true},
+                "uudecode.com", "The turned-back text is damaged, so it cannot be given back.", true},
         Failure{"SaveCannotWrite", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   fs::create_directory(work / "Z.txt");
                   return Default(work, bench);
                 },
-                "Cannot create file Z.txt: "},
+                "Cannot create file Z.txt: ", "vextrel cannot write its work files in this folder."},
         Failure{"SaveCannotCreateInTheFolder", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   // Root may write anywhere: as root the program runs as nobody.
@@ -127,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                   if (geteuid() == 0) options.wrapper = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
                   return options;
                 },
-                "Cannot create file Z.txt: the folder "}),
+                "Cannot create file Z.txt: the folder ", "vextrel cannot write its work files in this folder."}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
 
 // A revealed text holding a NUL, which the editor cannot hold: the editor
@@ -188,7 +205,8 @@ TEST(Messages, TheTextOfAMessageCanBeSelectedWithKeysOrMouseAndCopied) {
   Desktop desktop(work.Path());
   desktop.SetText(kText);
   desktop.Click(Button::Vextrel);
-  const std::string message = "The text could not be disguised.\n\nCannot create file Z.txt: " +
+  const std::string message = "vextrel cannot write its work files in this folder.\n\n"
+                              "The text could not be disguised.\n\nCannot create file Z.txt: " +
                               (work.Path() / "Z.txt").string() + " is a folder.\n\nThe text is as it was.";
   EXPECT_EQ(desktop.WaitForMessage().value_or("nothing copied with the keys"), message);
   EXPECT_EQ(desktop.CopyMessageWithTheMouse().value_or("nothing copied with the mouse"), message);

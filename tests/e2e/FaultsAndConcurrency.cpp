@@ -154,7 +154,8 @@ TEST_F(HeldTool, ASecondCopyInTheSameFolderRefusesAndChangesNothing) {
   second.Click(Button::Vextrel);
   const auto told = second.WaitForMessage();
   ASSERT_TRUE(told);
-  EXPECT_NE(told->find("Another conversion is running in this folder."), std::string::npos) << *told;
+  EXPECT_EQ(*told, "Another vextrel window is working in this folder: try again once it is done.\n\n"
+                   "Another conversion is running in this folder.");
   ASSERT_TRUE(second.DismissMessage());
   EXPECT_EQ(second.Text(), mine);
 

@@ -76,7 +76,15 @@ struct Case {
   bool revealed;  // the text comes back in the end
   // Set in the second copy before UnVextrel, where that one is the wrong one.
   std::optional<std::string> setToReveal = std::nullopt;
+  // A passphrase is set only after Vextrel, so UnVextrel meets a text that
+  // is not sealed: it reveals it, then says so in this note.
+  bool setAfter = false;
+  std::string note = {};
 };
+
+const std::string kNotSealedNote =
+    "This text was not sealed: anyone could have written it.\n\nThe text was turned back.\n\n"
+    "texto.exe: warning: Z.txt: not sealed, although a passphrase was given: anyone could have written it";
 
 class Passphrases : public testing::TestWithParam<Case> {};
 
@@ -105,6 +113,11 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     fresh->SetText(*disguised);
   }
   Desktop& revealer = c.fresh ? *fresh : *sealer;
+  if (c.setAfter) {
+    revealer.PressInEditor({"ctrl+shift+p"});
+    ASSERT_TRUE(revealer.AnswerPassphrase(kPassphrase)) << "no passphrase dialog on Ctrl+Shift+P";
+    EXPECT_TRUE(WaitUntil([&] { return revealer.ShowsSealMark(); }, 5s)) << "no seal mark";
+  }
   std::string now = *disguised;
   if (c.setToReveal) {
     revealer.PressInEditor({"ctrl+shift+p"});
@@ -112,6 +125,7 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     EXPECT_TRUE(WaitUntil([&] { return revealer.ShowsSealMark(); }, 5s));
     revealer.Click(Button::UnVextrel);
     EXPECT_EQ(revealer.WaitForMessage().value_or("no message"),
+              "The passphrase does not open this text, or the text was changed on its way.\n\n"
               "The text could not be turned back.\n\ntexto.exe: cannot reveal: Z.txt: wrong passphrase, or the "
               "text was changed\n\nThe passphrase you set is kept: Vextrel still seals with it. Forget "
               "Passphrase, in the text's menu, ends it.\n\nThe text is as it was.");
@@ -133,6 +147,7 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     ASSERT_TRUE(revealer.AnswerPassphrase(answer)) << "UnVextrel did not ask for the passphrase";
     if (answer == kWrong) {
       EXPECT_EQ(revealer.WaitForMessage().value_or("no message"),
+                "The passphrase does not open this text, or the text was changed on its way.\n\n"
                 "The text could not be turned back.\n\ntexto.exe: cannot reveal: Z.txt: wrong passphrase, or the "
                 "text was changed\n\nThe text is as it was.");
       ASSERT_TRUE(revealer.DismissMessage());
@@ -144,10 +159,15 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
   }
   if (c.revealed) {
     if (c.answers.empty()) revealer.Click(Button::UnVextrel);
+    // The note comes once the text is back, which then shows.
+    if (!c.note.empty()) {
+      EXPECT_EQ(revealer.WaitForMessage().value_or("no message"), c.note);
+      ASSERT_TRUE(revealer.DismissMessage());
+    }
     now = revealer.WaitForTextOtherThan(*disguised).value_or(revealer.WaitForMessage(1s).value_or("nothing"));
     EXPECT_EQ(now, kText);
     // A passphrase given to reveal stays set, for the answer.
-    EXPECT_EQ(revealer.ShowsSealMark(), c.set);
+    EXPECT_EQ(revealer.ShowsSealMark(), c.set || c.setAfter);
   } else if (!c.setToReveal) {
     EXPECT_EQ(revealer.Text(), *disguised);
   }
@@ -169,7 +189,11 @@ TEST_P(Passphrases, SealRevealAndLeaveNoTrace) {
     EXPECT_EQ(FilesHolding(home.Path(), secret), std::vector<std::string>{});
   }
   const std::vector<std::string> calls = ToolCalls(records.Path());
-  if (!c.set) {
+  if (c.setAfter) {
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1], "texto.exe: Z.UUE>Z1.txt ");
+    EXPECT_TRUE(calls[2].starts_with("texto.exe: --passphrase-fd=")) << calls[2];
+  } else if (!c.set) {
     // Without a passphrase the commands are exactly today's.
     EXPECT_EQ(calls, (std::vector<std::string>{"uuencode.com: -o Z.txt ", "texto.exe: Z.UUE>Z1.txt ",
                                                 "texto.exe: -u Z.txt>Z1.UUE ", "uudecode.com: -o Z1.UUE "}));
@@ -209,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"AskedWhereNoneIsSet", true, true, {kPassphrase}, true},
                     Case{"AWrongOneIsToldAndForgotten", true, true, {kWrong, kPassphrase}, true},
                     Case{"CancelLeavesTheText", true, true, {std::nullopt}, false},
-                    Case{"AWrongOneSetIsToldAndKept", true, true, {}, false, kWrong}),
+                    Case{"AWrongOneSetIsToldAndKept", true, true, {}, false, kWrong},
+                    Case{"AnUnsealedTextIsRevealedAndToldOf", false, false, {}, true, std::nullopt, true, kNotSealedNote}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

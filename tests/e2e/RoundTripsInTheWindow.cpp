@@ -99,7 +99,8 @@ TEST(SecondText, ASecondDisguisedTextIsToldOfAndTheFirstTurnedBack) {
   desktop.Click(Button::UnVextrel);
   const auto told = desktop.WaitForMessage();
   ASSERT_TRUE(told) << "no message box";
-  EXPECT_EQ(*told, "The text was turned back.\n\ntexto.exe: warning: Z.txt: more disguised text follows after line " +
+  EXPECT_EQ(*told, "Only the first disguised message in this text was turned back: another follows it.\n\n"
+                   "The text was turned back.\n\ntexto.exe: warning: Z.txt: more disguised text follows after line " +
                        std::to_string(lastLine) + " and was not read");
   ASSERT_TRUE(desktop.DismissMessage());
   EXPECT_FALSE(WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 1500ms))

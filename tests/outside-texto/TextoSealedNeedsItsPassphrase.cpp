@@ -135,7 +135,12 @@ TEST(TextoSealed, WithoutItsPassphraseNothingOfTheDataShows) {
     EXPECT_EQ(*refusal.kind, c.kind);
     EXPECT_EQ(refusal.message, c.message);
   }
-  EXPECT_EQ(Open(texto::Disguise(data), &wrong), data);
+  // Revealed, and the notes say it was not sealed, so the user is told.
+  texto::RevealNotes notes;
+  EXPECT_EQ(Open(texto::Disguise(data), &wrong, &notes), data);
+  EXPECT_FALSE(notes.sealed);
+  EXPECT_EQ(Open(text, &Key(), &notes), data);
+  EXPECT_TRUE(notes.sealed);
 }
 
 // A change a mail makes lies below the words and is read through; any other

@@ -345,10 +345,23 @@ TEST_F(TextoTools, ASealedTextOpensOnlyWithItsPassphraseAndGivesNothingAway) {
     WriteFile(work / "Z.txt", WithCrLf(text));
     Outcome revealed = Run("texto.exe", {option, "-u", "Z.txt>Z1.UUE"}, passphrase + "\n");
     ASSERT_EQ(revealed.status, 0) << revealed.err;
+    EXPECT_EQ(revealed.err, "");
     RunOk("uudecode.com", {"-o", "Z1.UUE"});
     EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), secret);
   }
   fs::remove(work / "TEXTO.OUT");
+  // A text that is not sealed, which anyone can write, is revealed with a
+  // passphrase too, never without a word: the warning, and exit status 0.
+  WriteFile(work / "Z.txt", WithCrLf(ReadFile(work / "Z3.txt")));
+  Outcome unsealed = Run("texto.exe", {"--passphrase-file", "pass.txt", "-u", "Z.txt>Z1.UUE"});
+  EXPECT_EQ(unsealed.status, 0) << unsealed.err;
+  EXPECT_EQ(unsealed.err, "texto.exe: warning: Z.txt: not sealed, although a passphrase was given: anyone could "
+                          "have written it\n");
+  RunOk("uudecode.com", {"-o", "Z1.UUE"});
+  EXPECT_EQ(ReadFile(work / "TEXTO.OUT"), secret);
+  fs::remove(work / "TEXTO.OUT");
+  EXPECT_EQ(Run("texto.exe", {"-u", "Z.txt>Z1.UUE"}).err, "");
+  WriteFile(work / "Z.txt", WithCrLf(text));
   // Refused: exit status 3 without a passphrase (the window asks for one
   // then), 1 with a wrong one; the earlier output is left as it was.
   const struct {

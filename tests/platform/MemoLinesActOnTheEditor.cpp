@@ -173,7 +173,17 @@ TEST_F(MemoLines, TextPastCapacityIsRefusedAndTheEditorKeepsItsText) {
   SetText("kept");
   const std::string path = Path("big.txt");
   WriteBytes(path, std::string(kMemoCapacity + 1, 'x'));
-  EXPECT_THROW(memo_.Lines->LoadFromFile(path), EInvalidOperation);
+  try {
+    memo_.Lines->LoadFromFile(path);
+    ADD_FAILURE() << "the editor took a text past its capacity";
+  } catch (const EInvalidOperation& refused) {
+    // How large it was and the capacity, for the message that tells them.
+    EXPECT_EQ(refused.Size(), kMemoCapacity + 1);
+    EXPECT_EQ(refused.Capacity(), kMemoCapacity);
+    EXPECT_EQ(CapacityMessage(refused, "the text", "Shorten it."),
+              "Text exceeds memo capacity: the text is 33.6 MB (33554433 bytes), and the editor holds at most "
+              "33.6 MB (33554432 bytes). Shorten it.");
+  }
   EXPECT_EQ(Text(), "kept");
   EXPECT_TRUE(memo_.updatesEnabled());
 }

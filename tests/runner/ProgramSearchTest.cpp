@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,8 +49,14 @@ TEST_F(FindProgramIn, FirstRegularExecutableFileInOrder) {
   const Folders folders{(folder_ / "a").string(), (folder_ / "b").string(),
                         (folder_ / "c").string() + "/", (folder_ / "d").string()};
   EXPECT_EQ(FindProgram("tool.exe", folders), (folder_ / "c/tool.exe").string());
-  EXPECT_EQ(FindProgram("tool.exe", {(folder_ / "a").string()}), std::nullopt);
-  EXPECT_EQ(FindProgram("other.exe", folders), std::nullopt);
+  // Nothing found: refused when a file of the name is there, else missing.
+  int whyNot = 0;
+  EXPECT_EQ(FindProgram("tool.exe", {(folder_ / "a").string()}, &whyNot), std::nullopt);
+  EXPECT_EQ(whyNot, EACCES);
+  EXPECT_EQ(FindProgram("tool.exe", {(folder_ / "b").string()}, &whyNot), std::nullopt);
+  EXPECT_EQ(whyNot, EACCES);
+  EXPECT_EQ(FindProgram("other.exe", folders, &whyNot), std::nullopt);
+  EXPECT_EQ(whyNot, ENOENT);
   EXPECT_EQ(FindProgram("", folders), std::nullopt);
   // A link to a program counts as the program.
   EXPECT_EQ(FindProgram("e-link", {folder_.string()}), (folder_ / "e-link").string());

@@ -94,22 +94,37 @@ TEST_F(RunnerChild, ASecretPipeReachesOnlyTheChildItIsFor) {
   EXPECT_EQ(error, EMSGSIZE);
 }
 
+// The message names the command line, then the system's reason.
 TEST_F(RunnerChild, ProgramThatCannotStartIsReportedOnceThenFalse) {
   std::ofstream(folder_ / "not-executable") << "#!/bin/sh\n";
   chmod((folder_ / "not-executable").c_str(), 0644);
-  setenv("PATH", "/usr/bin:/bin", 1);
-  for (const std::string& line :
-       {std::string("\"no-such-tool.com\" -o Z.txt"),
-        "\"" + (folder_ / "not-executable").string() + "\" x",  // no right to run it
-        "\"" + folder_.string() + "\"",                          // a folder
-        "\"" + (folder_ / "missing").string() + "\"", std::string("  "), std::string()}) {
-    SCOPED_TRACE(line);
+  // A tool that is there, where the search finds it, but cannot run.
+  fs::create_directory(folder_ / "tools");
+  std::ofstream(folder_ / "tools/texto.exe") << "#!/bin/sh\n";
+  chmod((folder_ / "tools/texto.exe").c_str(), 0644);
+  setenv("PATH", ("/usr/bin:/bin:" + (folder_ / "tools").string()).c_str(), 1);
+  const struct {
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {"\"no-such-tool.com\" -o Z.txt", "No such file or directory"},
+      {"\"texto.exe\" Z.UUE>Z1.txt", "Permission denied"},
+      {"\"" + (folder_ / "not-executable").string() + "\" x", "Permission denied"},
+      {"\"" + folder_.string() + "\"", "Permission denied"},  // a folder
+      {"\"" + (folder_ / "missing").string() + "\"", "No such file or directory"},
+      {"  ", "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     RecordingHost host;
     runner::RunResult result;
     result.started = true;
-    EXPECT_FALSE(RunProgramAndWaitForRelease(line, host, &result));
-    EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line}));
+    EXPECT_FALSE(RunProgramAndWaitForRelease(c.line, host, &result));
+    EXPECT_EQ(host.calls,
+              (Calls{"beep", "message:Could not start the RunTime Module: " + c.line + "\n" + c.reason}));
     EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.startFailure, c.reason);
   }
 }
 
@@ -122,7 +137,8 @@ TEST_F(RunnerChild, ProgramPlantedInTheCurrentFolderRunsOnlyWhenPathNamesIt) {
   setenv("PATH", ":/usr/bin::/bin:", 1);
   EXPECT_FALSE(RunProgramAndWaitForRelease(line, host));
   EXPECT_FALSE(fs::exists(folder_ / "args.out"));
-  EXPECT_EQ(host.calls, (Calls{"beep", "message:Could not start the RunTime Module: " + line}));
+  EXPECT_EQ(host.calls,
+            (Calls{"beep", "message:Could not start the RunTime Module: " + line + "\nNo such file or directory"}));
 
   setenv("PATH", "/usr/bin:.", 1);
   EXPECT_TRUE(RunProgramAndWaitForRelease(line, host));

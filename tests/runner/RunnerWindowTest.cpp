@@ -127,7 +127,10 @@ TEST_F(RunnerWindow, ToolThatCannotStartIsReportedInTheMessageBox) {
   EXPECT_EQ(beepsWithBox, beepsBefore + 1);
   EXPECT_EQ(BeepCount(), beepsBefore + 1);
   EXPECT_EQ(caption, QStringLiteral("vextrel"));
-  EXPECT_EQ(text.toStdString(), "Could not start the RunTime Module: " + line);
+  // Led by the sentence in the user's words, as every message of the window.
+  EXPECT_EQ(text.toStdString(), "vextrel could not start one of its tools, so nothing was done: it may not be "
+                                "installed whole.\n\nCould not start the RunTime Module: " + line +
+                                    "\nNo such file or directory");
   EXPECT_EQ(icon, QMessageBox::NoIcon);
   EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -129,7 +129,8 @@ describe('Accessible as the window is', () => {
     assert.ok(box, 'an alert dialog');
     assert.equal(box.name, 'vextrel');
     // A screen reader gets the message's text (its line breaks as spaces).
-    assert.match(box.description, /^The text could not be turned back\. texto\.exe: .+ The text is as it was\.$/);
+    assert.match(box.description,
+                 /^This text holds no disguised message\. The text could not be turned back\. texto\.exe: .+ The text is as it was\.$/);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('message').open);
     assert.equal(await focused(page), 'unvextrel');
@@ -175,7 +176,7 @@ describe('Accessible as the window is', () => {
     await page.browserContext().overridePermissions(new URL(page.url()).origin, []);
     await page.click('#copy');
     await page.waitForFunction(() => document.getElementById('message').open);
-    assert.match(await shownMessage(page), /^The text could not be copied\.\n\nThe browser did not let the page use the clipboard \(.+\)\. Select the text and copy it yourself\.\n\nThe text is as it was\.$/);
+    assert.match(await shownMessage(page), /^The browser kept the clipboard from the page: select the text and copy it yourself\.\n\nThe text could not be copied\.\n\nThe browser did not let the page use the clipboard \(.+\)\. Select the text and copy it yourself\.\n\nThe text is as it was\.$/);
     await dismissMessage(page);
     assert.equal(await focused(page), 'copy');
     assert.equal(await readText(page), disguised);

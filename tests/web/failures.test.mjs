@@ -8,7 +8,7 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  Session, clickAndWait, desktopDisguise, desktopReveal, dismissMessage, editorBytes, fixturesDir, modelFile, openPage,
+  Session, clickAndWait, desktopDisguise, kFailure, desktopReveal, dismissMessage, editorBytes, fixturesDir, modelFile, openPage,
   pageDir, pasteText, readText, root, shownMessage, typePassphrase, waitCommandDone, waitReady, watchBusy,
   windowMessage, withOpenPage,
 } from './support.mjs';
@@ -21,6 +21,17 @@ const kDamagedChunk = fs.readFileSync(path.join(root, 'tests/web/fixtures/damage
 // The page holds at most this many bytes of text (1 MiB).
 const kCapacity = 1 << 20;
 const kTooLarge = 'Text exceeds memo capacity';
+const kTooLargeLead = 'The text is too large for the editor.';
+const kMost = 'the editor holds at most 1.0 MB (1048576 bytes).';
+// What the page says of a text too large, before it is turned, and of a
+// result too large.
+const kTextTooLarge = `${kTooLarge}: the text is larger than the editor holds, at most 1.0 MB (1048576 bytes). ` +
+                      'Shorten it, or turn it in parts.';
+const kTurnedBackTooLarge = `${kTooLarge}: the text turned back is larger than the editor holds, at most 1.0 MB ` +
+                            '(1048576 bytes). The desktop program holds larger texts: turn it back there.';
+const kNoModel = 'The page could not fetch the language model it needs: try again once the network is back.';
+const kNoDisguise = 'This text holds no disguised message.';
+const kDamaged = 'This text was changed or cut short on its way, so it cannot be turned back.';
 // What the window asks when UnVextrel meets a sealed text and has no
 // passphrase.
 const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
@@ -66,10 +77,12 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
   // once the message is closed, the button unless the passphrase is to be
   // put right.
   const cases = [
-    {name: 'plain text', setUp: () => pasteText(page, kLetter)},
-    {name: 'an empty text', setUp: () => pasteText(page, '')},
+    {name: 'plain text', setUp: () => pasteText(page, kLetter), lead: kNoDisguise},
+    {name: 'an empty text', setUp: () => pasteText(page, ''), lead: kNoDisguise},
     {
       name: 'a disguised text with a word changed',
+      // Before its header is certain: no disguised text is found.
+      lead: kNoDisguise,
       setUp: async () => {
         await pasteText(page, desktopDisguise(Buffer.from(kLetter)));
         await page.keyboard.down('Control');
@@ -83,6 +96,7 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     },
     {
       name: 'a disguised text cut short',
+      lead: kDamaged,
       setUp: async () => {
         await pasteText(page, desktopDisguise(Buffer.from(kLetter.repeat(4))));
         await page.keyboard.down('Control');
@@ -94,14 +108,17 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
         await page.keyboard.press('Backspace');
       },
     },
-    {name: 'a disguised text whose packed chunk does not unpack', setUp: () => pasteText(page, kDamagedChunk)},
+    {name: 'a disguised text whose packed chunk does not unpack', setUp: () => pasteText(page, kDamagedChunk),
+     lead: kDamaged},
     {
       name: 'a disguised text that holds more than the page takes',
       setUp: () => pasteText(page, desktopDisguise(Buffer.alloc(kCapacity + 1, 'a'))),
-      told: kTooLarge,
+      told: kTurnedBackTooLarge,
+      lead: kTooLargeLead,
     },
     {
       name: 'a sealed text with a wrong passphrase',
+      lead: 'The passphrase does not open this text, or the text was changed on its way.',
       setUp: () => pasteText(page, desktopDisguise(Buffer.from(kLetter), kPassphrase)),
       passphrase: 'the owl flies at noon over Hadley mill',
       focus: 'passphrase',
@@ -114,14 +131,14 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     },
   ];
 
-  for (const {name, setUp, told, passphrase, shown, focus = 'unvextrel'} of cases) {
+  for (const {name, setUp, told, lead, passphrase, shown, focus = 'unvextrel'} of cases) {
     it(`UnVextrel on ${name}`, async () => {
       await setUp();
       await typePassphrase(page, passphrase);
       const before = await readText(page);
       const reason = told ?? desktopReveal(before, passphrase).said;
       assert.ok(reason, 'the desktop tools turned it back');
-      assert.equal(await clickAndWait(page, 'UnVextrel'), shown ?? windowMessage('decode', reason));
+      assert.equal(await clickAndWait(page, 'UnVextrel'), shown ?? windowMessage('decode', reason, lead));
       assert.equal(await readText(page), before);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'message-ok');
       await dismissMessage(page);
@@ -150,7 +167,8 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
       field.dispatchEvent(new Event('input'));
     });
     assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode',
-        'The passphrase holds a line break; a passphrase is one line (was more than one pasted?).'));
+        'The passphrase holds a line break; a passphrase is one line (was more than one pasted?).',
+        'This passphrase cannot be used: a passphrase is one line of characters you can see.'));
     await dismissMessage(page);
     assert.equal(await readText(page), kLetter);
     await typePassphrase(page, '');
@@ -161,7 +179,13 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     // times their size.
     await pasteRandomLines(page, 2500, 79);
     const before = await textDigest(page);
-    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode', kTooLarge));
+    // How large the disguise is, the most the page holds, and what to do.
+    const told = await clickAndWait(page, 'Vextrel');
+    const [lead, failure, reason, end] = told.split('\n\n');
+    assert.deepEqual([lead, failure, end], [kTooLargeLead, kFailure.encode, 'The text is as it was.']);
+    assert.match(reason, /^Text exceeds memo capacity: the disguised text is \d+\.\d MB \(\d+ bytes\), and /);
+    assert.ok(reason.endsWith(`${kMost} A disguise is several times as long as its text: disguise the text in ` +
+                              'parts, one at a time.'), reason);
     assert.equal(await textDigest(page), before);
     await dismissMessage(page);
   });
@@ -170,7 +194,7 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
     it(`${button} on a text larger than the page takes is refused`, async () => {
       await pasteRandomLines(page, (kCapacity >> 6) + 1, 63);
       const before = await textDigest(page);
-      assert.equal(await clickAndWait(page, button), windowMessage(command, kTooLarge));
+      assert.equal(await clickAndWait(page, button), windowMessage(command, kTextTooLarge, kTooLargeLead));
       assert.equal(await textDigest(page), before);
       await dismissMessage(page);
     });
@@ -201,7 +225,7 @@ describe('Failures are told in the window\'s words and lose nothing', () => {
       }
       await page.waitForFunction(() => document.getElementById('message').open);
       assert.equal(await shownMessage(page),
-                   `The text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
+                   `${kTooLargeLead}\n\nThe text could not be pasted.\n\n${kTooLarge}\n\nThe text is as it was.`);
       assert.equal(await readText(page), kLetter);
       await dismissMessage(page);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'text');
@@ -266,7 +290,7 @@ describe('Each command in a module of its own, where the page\'s Brotli lacks th
            assert.equal(await clickAndWait(page, 'Vextrel'), null);
            await pasteText(page, kDamagedChunk);
            assert.equal(await clickAndWait(page, 'UnVextrel'),
-                        windowMessage('decode', desktopReveal(kDamagedChunk).said));
+                        windowMessage('decode', desktopReveal(kDamagedChunk).said, kDamaged));
            await dismissMessage(page);
            await pasteText(page, kLetter);
            assert.equal(await clickAndWait(page, 'Vextrel'), null);
@@ -312,7 +336,7 @@ describe('A language model that cannot be fetched', () => {
     await page.waitForFunction(() => document.getElementById('status-text').textContent.includes('could not'));
     assert.equal(await page.$eval('#status-text', (e) => e.textContent), `${notLoaded('novels')}. A command tries again.`);
     await pasteText(page, kLetter);
-    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode', notLoaded('novels')));
+    assert.equal(await clickAndWait(page, 'Vextrel'), windowMessage('encode', notLoaded('novels'), kNoModel));
     await dismissMessage(page);
     assert.equal(await readText(page), kLetter);
     fs.renameSync(away('novels'), served('novels'));
@@ -328,7 +352,7 @@ describe('A language model that cannot be fetched', () => {
     const fixture = path.join(fixturesDir, 'format2', 'letter');
     const text = fs.readFileSync(`${fixture}.txt`, 'utf8');
     await pasteText(page, text);
-    assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', notLoaded('english')));
+    assert.equal(await clickAndWait(page, 'UnVextrel'), windowMessage('decode', notLoaded('english'), kNoModel));
     await dismissMessage(page);
     assert.equal(await readText(page), text);
     fs.renameSync(away('english'), served('english'));

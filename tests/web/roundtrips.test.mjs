@@ -9,7 +9,8 @@ import path from 'node:path';
 import {describe, it} from 'node:test';
 
 import {
-  clickAndWait, desktopDisguise, desktopDisguiseTold, desktopReveal, editorBytes, fixturesDir, kMarker, modelFile,
+  clickAndWait, desktopDisguise, desktopDisguiseTold, desktopReveal, dismissMessage, editorBytes, fixturesDir, kMarker,
+  modelFile,
   modelsAsked, pasteText, readText, typePassphrase, typeText, withOpenPage,
 } from './support.mjs';
 
@@ -195,6 +196,18 @@ describe('Sealed with a passphrase, in the page and across to the desktop', () =
       assert.equal(await readText(page), kLetter);
     });
   }
+
+  // Anyone can write a text that is not sealed: with a passphrase set it is
+  // still turned back, and the page says so, as the window does.
+  it('turns back a text that is not sealed with a passphrase set, and says anyone could have written it', async () => {
+    await pasteText(page, desktopDisguise(editorBytes(kLetter)));
+    await typePassphrase(page, kPassphrases[0].passphrase);
+    assert.equal(await clickAndWait(page, 'UnVextrel'),
+                 'This text was not sealed: anyone could have written it.\n\nThe text was turned back.\n\n' +
+                 'texto.exe: warning: Z.txt: not sealed, although a passphrase was given: anyone could have written it');
+    assert.equal(await readText(page), kLetter);
+    await dismissMessage(page);
+  });
 
   it('with the field emptied, disguises as before, with no sign', async () => {
     await typePassphrase(page, '');

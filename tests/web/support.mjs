@@ -24,8 +24,9 @@ export const kFailure = {
   encode: 'The text could not be disguised.',
   decode: 'The text could not be turned back.',
 };
-export function windowMessage(command, reason) {
-  return `${kFailure[command]}\n\n${reason}\n\nThe text is as it was.`;
+// `lead` is the sentence in the user's words the window puts first.
+export function windowMessage(command, reason, lead) {
+  return `${lead}\n\n${kFailure[command]}\n\n${reason}\n\nThe text is as it was.`;
 }
 
 // A proxy for every request the browser makes, from the page, its workers

@@ -27,6 +27,26 @@ const kReady = 'Ready. What you type stays on this machine.';
 // is set.
 const kAskPassphrase = 'The text is sealed with a passphrase. Type it to turn the text back.';
 
+// The sentence in the user's words that leads a message, above its detail
+// (a tool's line, which names what the page never shows): the windows' table
+// (kUserSentenceRows, made from base/UserSentences.h), the first row any of
+// whose fragments the detail holds.
+function userSentence(detail) {
+  const row = kUserSentenceRows.find(([, fragments]) => fragments.split('|').some((f) => detail.includes(f)));
+  return row ? row[0] : kGenericSentence;
+}
+
+// The sentences for a detail of lines that each tell something (the
+// warnings of a command that worked): each line's, each once.
+function userSentencesOfEachLine(detail) {
+  const told = [];
+  for (const line of detail.split('\n')) {
+    const sentence = userSentence(line);
+    if (sentence !== kGenericSentence && !told.includes(sentence)) told.push(sentence);
+  }
+  return told.length ? told.join(' ') : kGenericNoticeSentence;
+}
+
 let worker = null;
 let modelReady = false;
 let running = null;  // the command in progress: {id, command, button}
@@ -138,9 +158,18 @@ function finish(result) {
     back.focus();
     if (back === passphraseField) passphraseField.select();
   };
-  if (result.ok) done();
-  else if (result.needsPassphrase) showMessage(kAskPassphrase, done);
-  else showMessage(`${kFailure[command]}\n\n${result.reason}\n\nThe text is as it was.`, done);
+  // A reveal that worked may still have something to tell (a text that was
+  // not sealed, one that more disguised text follows), after the text shows.
+  if (result.ok && result.notice) {
+    showMessage(`${userSentencesOfEachLine(result.notice)}\n\nThe text was turned back.\n\n${result.notice}`, done);
+  } else if (result.ok) {
+    done();
+  } else if (result.needsPassphrase) {
+    showMessage(kAskPassphrase, done);
+  } else {
+    showMessage(`${userSentence(result.reason)}\n\n${kFailure[command]}\n\n${result.reason}\n\nThe text is as it was.`,
+                done);
+  }
 }
 
 function runCommand(command) {

@@ -5,8 +5,9 @@
 // To the page: {type: 'started'}, {type: 'progress', loaded, total},
 // {type: 'ready'}, {type: 'model-failed', reason}, {type: 'failed', reason}
 // (the module could not start) and, for each command,
-// {type: 'result', id, ok, text | reason, warning, needsPassphrase,
-// wrongPassphrase, broken}.
+// {type: 'result', id, ok, text | reason, warning, notice, needsPassphrase,
+// wrongPassphrase, broken}: `notice` holds texto.exe's warnings of a reveal
+// that worked, one a line, as the window shows them.
 //
 // A command may come with a passphrase (its UTF-8 bytes, handed over): the
 // worker gives it to the module for that command alone and wipes its bytes,
@@ -238,7 +239,9 @@ function runOnce(command, text, oversize, passphrase = null) {
   if (status === Status.done) {
     const result = bytesToText(outcomeBytes());
     module._vx_outcome_clear();
-    return {status, text: result};
+    const at = module._vx_notice();
+    const notice = new TextDecoder().decode(module.HEAPU8.subarray(at, at + module._vx_notice_size()));
+    return {status, text: result, notice};
   }
   if (status === Status.needsModel) return {status, name: outcomeText()};
   return {status, reason: outcomeText()};
@@ -267,7 +270,7 @@ async function run(id, command, text, oversize, passphrase) {
     }
     if (outcome.status === Status.done) {
       const warning = command === 'encode' && passphrase ? passphraseWarning(passphrase) : '';
-      post({type: 'result', id, ok: true, text: outcome.text, warning});
+      post({type: 'result', id, ok: true, text: outcome.text, warning, notice: outcome.notice});
     } else {
       post({type: 'result', id, ok: false, reason: outcome.reason || `no model ${outcome.name}`,
             needsPassphrase: outcome.status === Status.needsPassphrase,

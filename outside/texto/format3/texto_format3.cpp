@@ -333,6 +333,7 @@ struct Reader::State {
       if (((chunkReader->flags() & chunks::kDialogue) != 0) != (punctuation == Punctuation::kDialogue))
         return Outcome::Failed;
       certain = true;
+      if (!probing) notes.sealed = (chunkReader->flags() & chunks::kSealed) != 0;
       if (probing) {
         notes.moreAfterLine = endLine;
         done = true;
