@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/WorkFiles.h"
 #include "tests/common/Desktop.h"
 
 namespace e2e {
@@ -236,6 +237,47 @@ TEST_P(EndedBySignal, TheToolGoesAndSoDoTheWorkFiles) {
   EXPECT_EQ(desktop.WaitForExit(30s), 128 + ending.signal);
   EXPECT_TRUE(WaitUntil([&] { return !GroupAlive(tool); }, 10s)) << "the tool outlived the program";
   EXPECT_EQ(WorkFilesIn(work.Path()), ending.left);
+  EXPECT_EQ(fs::exists(work.Path() / kWorkJournal), !ending.left.empty());
+  if (ending.left.empty()) return;
+
+  // What the killed command left is its own, by its journal: the next
+  // command, of the other kind, removes it and runs.
+  Desktop next(work.Path());
+  next.SetText(kText);
+  next.Click(Button::UnVextrel);
+  const auto told = next.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_NE(told->find("does not hold disguised text"), std::string::npos) << *told;
+  ASSERT_TRUE(next.DismissMessage());
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work.Path() / kWorkJournal));
+  EXPECT_EQ(next.Close(), 0);
+}
+
+// The work files hold the user's text, plain or barely covered: whatever the
+// umask, they are the owner's alone, the program's save and the tools'
+// outputs alike. Each tool is the real one, followed by a look at the modes.
+TEST(WorkFileModes, TheWorkFilesAreTheOwnersAloneWhateverTheUmask) {
+  TempFolder work;
+  TempFolder control;
+  ToolBench bench;
+  const std::string modes = (control.Path() / "modes").string();
+  const auto thenModes = [&](const std::string& files) {
+    return "\"$REAL\" \"$@\" || exit\nstat -c '%n %a' " + files + " >> '" + modes + "'";
+  };
+  bench.AddFakeTool("uuencode.com", thenModes("Z.txt Z.UUE"));
+  bench.AddRealTool("texto.exe");
+  bench.AddFakeTool("uudecode.com", thenModes("Z.txt Z1.UUE TEXTO.OUT"));
+  Desktop desktop(LaunchOptions{work.Path(), bench.Program(), {ToolBench::BarePath()},
+                                {"sh", "-c", "umask 022 && exec \"$0\" \"$@\""}});
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  const auto disguised = desktop.WaitForTextOtherThan(kText);
+  ASSERT_TRUE(disguised) << desktop.WaitForMessage(1s).value_or("no result");
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*disguised).value_or(""), kText);
+  EXPECT_EQ(Contents(modes), "Z.txt 600\nZ.UUE 600\nZ.txt 600\nZ1.UUE 600\nTEXTO.OUT 600\n");
+  EXPECT_EQ(desktop.Close(), 0);
 }
 
 // The tool of the first three starts a process of its own, which goes with it.
