@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "app/ApplicationRunHost.h"
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
+#include "app/Messages.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Busy.h"
@@ -66,9 +68,9 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
   }
   // A passphrase asked for, or forgotten as wrong, shows at once.
   form.UpdateSealMark();
-  // Ending on a signal: the command was cut short on purpose, and nobody
-  // waits for a message.
-  if (Application->StopSignal() != 0) return;
+  // Ending at once (a signal, or the user stopped the tool): the command was
+  // cut short on purpose, and nobody waits for a message.
+  if (Application->Stopping()) return;
   // Cancel in the passphrase dialog ends the command as it stands.
   if (result.declined) return;
   if (!result.done)
@@ -77,6 +79,16 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
 }
 
 }  // namespace
+
+void TForm1::ClosedAgainWhileBusy() {
+  if (askingToStop_ || Application->Stopping()) return;
+  askingToStop_ = true;
+  const bool stop = AskYesNo(messages::kStopTheTool);
+  askingToStop_ = false;
+  if (!stop) return;
+  Application->StopAtOnce();
+  StopRunningToolsWithGrace();
+}
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
   RunCommand(*this, EncodeText, "The text could not be disguised.");

@@ -1,14 +1,13 @@
 #include <signal.h>
 
-#include <QTimer>
 #include <QtGlobal>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/ApplicationRunHost.h"
 #include "app/FirstWindowState.h"
 #include "app/LaunchOptions.h"
 #include "app/Messages.h"
@@ -19,9 +18,6 @@
 #include "text/LineBreaks.h"
 
 namespace {
-
-// How long a tool has to end on SIGTERM before it gets SIGKILL.
-constexpr std::chrono::milliseconds kToolGrace{3000};
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
@@ -42,8 +38,7 @@ void StopOnSignal(int signal) {
     return;
   }
   Application->Stop(signal);
-  runner::StopRunningTools(SIGTERM);
-  QTimer::singleShot(kToolGrace, [] { runner::StopRunningTools(SIGKILL); });
+  StopRunningToolsWithGrace();
 }
 
 int RefuseWithoutDisplay(const std::string& why) {

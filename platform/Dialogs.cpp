@@ -47,6 +47,25 @@ void ShowMessage(const std::string& text) {
   box.exec();
 }
 
+bool AskYesNo(const std::string& question) {
+  QMessageBox box;
+  box.setWindowTitle(Application ? QString::fromStdString(Application->Title())
+                                 : QCoreApplication::applicationName());
+  box.setText(QString::fromStdString(question));
+  box.setTextFormat(Qt::PlainText);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  LetTheTextBeCopied(box);
+  // Once the end is asked for, a nested event loop's exec() returns at
+  // once: the box waits for its answer by handling events itself.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  while (box.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void MessageBeep(unsigned /*type*/) {
   ++beeps;
   QApplication::beep();

@@ -77,6 +77,11 @@ void SystemMessageBox(void* owner, const std::string& caption, const std::string
   MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
+bool SystemYesNoBox(void* owner, const std::string& caption, const std::string& text) {
+  return MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(),
+                     MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+}
+
 std::vector<std::string> ProgramArguments() {
   std::vector<std::string> arguments;
   int count = 0;

@@ -386,11 +386,11 @@ std::optional<std::string> Desktop::CopyMessageWithTheMouse() {
   return text;
 }
 
-bool Desktop::DismissMessage() {
+bool Desktop::AnswerMessage(const std::string& key) {
   const auto box = MessageBoxWindow();
   if (!box) return false;
   Activate(*box);
-  Capture({"xdotool", "key", "Return"});
+  Capture({"xdotool", "key", key});
   return WaitUntil([&] { return !MessageBoxWindow(); }, 10s);
 }
 

@@ -103,7 +103,10 @@ public:
   // across it and copied with Ctrl+C.
   std::optional<std::string> CopyMessageWithTheMouse();
   // Presses Enter on the box and waits until it has gone.
-  bool DismissMessage();
+  bool DismissMessage() { return AnswerMessage("Return"); }
+  // Presses `key` (as xdotool names it: "y" for Yes) on the box and waits
+  // until it has gone.
+  bool AnswerMessage(const std::string& key);
 
   // The passphrase dialog ("Set Passphrase" to seal, "Passphrase" to
   // reveal), if this program shows one now.

@@ -184,6 +184,36 @@ TEST_F(HeldTool, ClosingDuringACommandLetsItFinishThenTheProgramEnds) {
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
 }
 
+// A tool that does not end: the second close asks whether to stop it. No
+// waits on; Yes stops it, the command fails without a word, and the program
+// ends.
+TEST_F(HeldTool, ASecondCloseAsksWhetherToStopTheToolAndYesStopsIt) {
+  Desktop desktop(Held());
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  ASSERT_TRUE(Started());
+  EXPECT_FALSE(desktop.Close(1500ms)) << "the first close ended the program in the middle of a command";
+  EXPECT_FALSE(desktop.MessageBoxWindow()) << "the first close asked";
+
+  const auto asks = [&] { return WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 30s); };
+  EXPECT_FALSE(desktop.Close(0ms));
+  const auto asked = desktop.WaitForMessage(30s);
+  ASSERT_TRUE(asked) << "the second close did not ask";
+  EXPECT_NE(asked->find("Stop the tool now?"), std::string::npos) << *asked;
+  ASSERT_TRUE(desktop.AnswerMessage("n"));
+  EXPECT_FALSE(desktop.WaitForExit(1500ms)) << "No stopped the command";
+  EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{"Z.txt"});
+
+  EXPECT_FALSE(desktop.Close(0ms));
+  ASSERT_TRUE(asks()) << "the third close did not ask";
+  ASSERT_TRUE(desktop.AnswerMessage("y"));
+  EXPECT_EQ(desktop.WaitForExit(30s), 0);
+  EXPECT_EQ(Lines(control_.Path() / "started"), 1u);
+  EXPECT_FALSE(fs::exists(control_.Path() / "texto-runs")) << "the command went on after its tool was stopped";
+  EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work_.Path() / kWorkJournal));
+}
+
 // Whether any process of `group` is alive (a zombie is not).
 bool GroupAlive(pid_t group) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
