@@ -1,6 +1,8 @@
 // The window's two commands: each runs one conversion over the editor text
 // while the window shows it is busy, and tells the user when it failed.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/ApplicationRunHost.h"
@@ -10,6 +12,7 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Busy.h"
+#include "platform/Button.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -44,18 +47,35 @@ private:
 
 using TextConversion = ConversionResult (*)(TStrings&, const RunTool&, const Sealing&);
 
+// The last command's conversion and when it ended; none has yet when empty.
+struct Ended {
+  TextConversion conversion;
+  std::chrono::steady_clock::time_point when;
+};
+std::optional<Ended> lastCommand;
+
+// The second click of a double click (given to a button by habit) lands once
+// a quick command has ended: within the system's double-click time of that
+// end, a click of the mouse on the same button is part of the first and
+// starts nothing. Space and Enter always act, and so does the other button.
+bool SecondHalfOfADoubleClick(TextConversion conversion) {
+  return ClickFromTheMouse() && lastCommand && lastCommand->conversion == conversion &&
+         std::chrono::steady_clock::now() - lastCommand->when < DoubleClickInterval();
+}
+
 // One command: the folder's lock, the busy window around the conversion, and
 // the message when it failed.
 void RunCommand(TForm1& form, TextConversion conversion, const std::string& failure) {
   // A click while a command runs is refused without a word: the busy cursor
   // and the form's busy state already tell why.
-  if (form.Busy()) return;
+  if (form.Busy() || SecondHalfOfADoubleClick(conversion)) return;
   FolderLock lock;
   if (lock.Refused()) {
     ShowMessage("Another conversion is running in this folder.");
     return;
   }
   ConversionResult result;
+  bool asked = false;
   {
     BusyWindow busy(form);
     // A tool that cannot start is told in the command's own message.
@@ -64,8 +84,17 @@ void RunCommand(TForm1& form, TextConversion conversion, const std::string& fail
       return form.RunProgramAndWaitForRelease(commandLine, ran, &toldInTheFailure, inheritedFd);
     };
     result = conversion(*form.Memo1->Lines, run,
-                        Sealing{&form.Passphrase, [&form] { return form.AskRevealPassphrase(); }});
+                        Sealing{&form.Passphrase, [&form, &asked] {
+                                  asked = true;
+                                  return form.AskRevealPassphrase();
+                                }});
   }
+  // A command that shows a dialog or a message holds the second click of a
+  // double click there, and a click once it has been answered is one of its
+  // own.
+  const bool quiet = !asked && result.done && result.notice.empty();
+  if (quiet) lastCommand = Ended{conversion, std::chrono::steady_clock::now()};
+  else lastCommand.reset();
   // A passphrase asked for, or forgotten as wrong, shows at once.
   form.UpdateSealMark();
   // Ending at once (a signal, or the user stopped the tool): the command was

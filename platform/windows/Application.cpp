@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "platform/Button.h"
 #include "platform/windows/SystemCalls.h"
 #include "platform/windows/WideText.h"
 
@@ -11,9 +12,20 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// Whether the message being dispatched is the mouse's: a button clicked while
+// it is handled was clicked with the mouse.
+bool dispatchingMouseMessage = false;
+
 // The form's shortcuts first; then Tab, Shift+Tab, Enter and Space move and
 // click as in a dialog; everything else goes to its window.
 void Dispatch(MSG& message, TForm* mainForm) {
+  struct Dispatching {
+    bool before;
+    explicit Dispatching(const MSG& message) : before(dispatchingMouseMessage) {
+      dispatchingMouseMessage = message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+    }
+    ~Dispatching() { dispatchingMouseMessage = before; }
+  } dispatching(message);
   if (mainForm != nullptr && mainForm->TranslateShortcut(&message)) return;
   const auto form = static_cast<HWND>(mainForm ? mainForm->Handle() : nullptr);
   if (form != nullptr && IsDialogMessageW(form, &message)) return;
@@ -69,6 +81,10 @@ void TApplication::ProcessMessages() {
     Dispatch(message, mainForm_);
   }
 }
+
+bool ClickFromTheMouse() { return dispatchingMouseMessage; }
+
+std::chrono::milliseconds DoubleClickInterval() { return std::chrono::milliseconds(GetDoubleClickTime()); }
 
 void SystemBeep(unsigned type) { ::MessageBeep(type); }
 

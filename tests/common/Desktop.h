@@ -89,6 +89,8 @@ public:
                                                   std::chrono::milliseconds limit = 120s);
 
   void Click(Button button);
+  // Two clicks of the left button `apart`, as a double click gives them.
+  void DoubleClick(Button button, std::chrono::milliseconds apart);
   // Whether the button is drawn enabled (dark caption) or disabled (grey).
   bool LooksEnabled(Button button);
   // Moves the pointer over the editor, where the cursor shape can be read.

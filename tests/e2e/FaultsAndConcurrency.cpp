@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "app/WorkFiles.h"
 #include "tests/common/Desktop.h"
@@ -212,6 +213,34 @@ TEST_F(HeldTool, ASecondCloseAsksWhetherToStopTheToolAndYesStopsIt) {
   EXPECT_FALSE(fs::exists(control_.Path() / "texto-runs")) << "the command went on after its tool was stopped";
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(work_.Path() / kWorkJournal));
+}
+
+// A double click on a button acts once, even when its command ended before
+// the second click (a short text's does, well within the 350 ms); a key
+// pressed right after a command acts again.
+TEST(Clicks, ADoubleClickActsOnceAndTheKeysActEachTime) {
+  // The toolkit's double-click time is 400 ms on this display (no desktop
+  // settings): a click after it is a click of its own.
+  constexpr auto kPastADoubleClick = 1500ms;
+  TempFolder work;
+  Desktop desktop(work.Path());
+  desktop.SetText(kText);
+  desktop.DoubleClick(Button::Vextrel, 350ms);
+  const auto once = desktop.WaitForTextOtherThan(kText);
+  ASSERT_TRUE(once) << desktop.WaitForMessage(1s).value_or("no result");
+  // Tab from the editor to Vextrel, then Space.
+  desktop.PressInEditor({"Tab", "space"});
+  const auto twice = desktop.WaitForTextOtherThan(*once);
+  ASSERT_TRUE(twice) << "the key did not act right after a command";
+
+  std::this_thread::sleep_for(kPastADoubleClick);
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*twice).value_or(""), *once);
+  std::this_thread::sleep_for(kPastADoubleClick);
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*once).value_or(""), kText) << "the double click disguised twice";
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_EQ(desktop.Close(), 0);
 }
 
 // Whether any process of `group` is alive (a zombie is not).
