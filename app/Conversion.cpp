@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "app/PassphraseControls.h"
+#include "app/WorkFiles.h"
 #include "runner/Runner.h"
 #include "runner/SecretPipe.h"
 #include "text/Exceptions.h"
@@ -19,21 +18,6 @@ namespace {
 // A step that failed, and why, for the user.
 struct StepFailed {
   std::string reason;
-};
-
-// Deletes the command's work files when it ends, however it ends, so no
-// copy of the user's text stays on disk.
-class WorkFiles {
-public:
-  WorkFiles(std::initializer_list<const char*> names) : names_(names) {}
-  WorkFiles(const WorkFiles&) = delete;
-  WorkFiles& operator=(const WorkFiles&) = delete;
-  ~WorkFiles() {
-    for (const char* name : names_) DeleteFile(name);
-  }
-
-private:
-  std::vector<const char*> names_;
 };
 
 std::string ToolName(std::string_view commandLine) {
@@ -245,13 +229,19 @@ ConversionResult RunStepsOrRestoreText(TStrings& lines, Steps steps) {
   return outcome;
 }
 
+// A command that found files of the user's at its work files' names: it has
+// not started, and the text is as it was.
+ConversionResult Refused(const WorkFiles& workFiles) {
+  ConversionResult refused;
+  refused.reason = workFiles.Refusal();
+  return refused;
+}
+
 }  // namespace
 
 ConversionResult EncodeText(TStrings& lines, const RunTool& run, const Sealing& sealing) {
-  WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kEncodedUu, toolcalls::kDisguised};
-  // A result left behind by an earlier command must never pass for this one's.
-  DeleteFile(toolcalls::kEncodedUu);
-  DeleteFile(toolcalls::kDisguised);
+  const WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kEncodedUu, toolcalls::kDisguised};
+  if (!workFiles.Refusal().empty()) return Refused(workFiles);
   return RunStepsOrRestoreText(lines, [&] {
     lines.Insert(0, toolcalls::kMarkerLine);
     SaveWorkFile(lines, toolcalls::kPlainText);
@@ -276,9 +266,8 @@ std::size_t MarkerLineLength(std::string_view text) {
 }
 
 ConversionResult DecodeText(TStrings& lines, const RunTool& run, const Sealing& sealing) {
-  WorkFiles workFiles{toolcalls::kDecodedText, toolcalls::kRevealedUu, toolcalls::kPlainText};
-  DeleteFile(toolcalls::kRevealedUu);
-  DeleteFile(toolcalls::kDecodedText);
+  const WorkFiles workFiles{toolcalls::kPlainText, toolcalls::kRevealedUu, toolcalls::kDecodedText};
+  if (!workFiles.Refusal().empty()) return Refused(workFiles);
   std::string warnings;
   std::string cut;
   ConversionResult outcome = RunStepsOrRestoreText(lines, [&] {

@@ -56,3 +56,5 @@ ConversionResult DecodeText(TStrings& lines, const RunTool& run, const Sealing& 
 
 // Whatever happens, a conversion leaves the editor either with its result or
 // with the text it had before, and leaves none of its work files on disk.
+// One that finds a file of the user's at one of its work files' names does
+// not start: its reason names the files (see WorkFiles.h).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 const char* const kLaunchUsage = "usage: vextrel [--maximized | --minimized | -iconic]\n";
@@ -79,4 +80,57 @@ std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& argume
     }
   }
   return ours;
+}
+
+namespace {
+
+// The value of Qt's option `name` ("platform", "display"), given with one
+// dash or two and the value as the next argument; the last one counts.
+std::string QtOptionValue(const std::vector<std::string>& arguments, std::string_view name) {
+  std::string value;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    std::string_view option = arguments[i];
+    if (!option.starts_with('-')) continue;
+    option.remove_prefix(option.starts_with("--") ? 2 : 1);
+    if (option == name) value = arguments[++i];
+  }
+  return value;
+}
+
+std::string Variable(const char* (*environment)(const char*), const char* name) {
+  const char* value = environment(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string MissingDisplay(const std::vector<std::string>& arguments, const char* (*environment)(const char*)) {
+  std::string platforms = QtOptionValue(arguments, "platform");
+  if (platforms.empty()) platforms = Variable(environment, "QT_QPA_PLATFORM");
+  const bool x11 = !QtOptionValue(arguments, "display").empty() || !Variable(environment, "DISPLAY").empty();
+  // Qt's Wayland client takes wayland-0 in the runtime folder when no name is set.
+  const std::string runtime = Variable(environment, "XDG_RUNTIME_DIR");
+  std::error_code unknown;
+  const bool wayland = !Variable(environment, "WAYLAND_DISPLAY").empty() ||
+                       (!runtime.empty() && std::filesystem::exists(runtime + "/wayland-0", unknown));
+  if (platforms.empty()) return x11 || wayland ? "" : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  // A list ("wayland;xcb") is tried in turn: one that can start is enough.
+  std::string missing;
+  std::string_view rest = platforms;
+  while (!rest.empty()) {
+    const auto end = rest.find(';');
+    std::string_view platform = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    platform = platform.substr(0, platform.find(':'));  // its options
+    if (platform == "xcb") {
+      if (x11) return "";
+      missing = missing.empty() ? "DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else if (platform.starts_with("wayland")) {
+      if (wayland) return "";
+      missing = missing.empty() ? "WAYLAND_DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else if (!platform.empty()) {
+      return "";
+    }
+  }
+  return missing;
 }

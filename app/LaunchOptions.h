@@ -30,6 +30,13 @@ std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& argume
 // starts, so it works without a display.
 bool AsksForHelp(const std::vector<std::string>& arguments);
 
+// Why no window could be shown for `arguments` (Qt's options included) and
+// the environment that `environment` reads (getenv): the display the
+// toolkit would open, from -platform or QT_QPA_PLATFORM, -display, DISPLAY
+// and WAYLAND_DISPLAY, is not set. Empty when one is, and for a platform
+// that needs none (offscreen, vnc, ...), which is then the toolkit's to judge.
+std::string MissingDisplay(const std::vector<std::string>& arguments, const char* (*environment)(const char*));
+
 // The usage line, and the whole help text that --help prints.
 extern const char* const kLaunchUsage;
 extern const char* const kLaunchHelp;

@@ -52,9 +52,16 @@ public:
   // The passphrase set for this run of the program; empty when there is none.
   base::SecretBytes Passphrase;
 
+protected:
+  // Asks whether to stop the tool that runs; stopping it ends the command as
+  // a failed one, and then the program.
+  void ClosedAgainWhileBusy() override;
+
 private:
   void CreatePassphraseControls();
   void ShowEditorMenu(const QPoint& position);
+
+  bool askingToStop_ = false;
 };
 
 extern TForm1* Form1;

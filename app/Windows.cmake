@@ -2,7 +2,8 @@
 # platform/windows, its form made at build time from Unit1.ui, the same
 # description the Qt build reads (cmake/UiToWindows.cmake), and the icon and
 # manifest linked in as resources.
-add_library(vextrel_conversion STATIC Conversion.cpp Conversion.h FolderLock_windows.cpp FolderLock.h)
+add_library(vextrel_conversion STATIC Conversion.cpp Conversion.h FolderLock_windows.cpp FolderLock.h
+  WorkFiles.cpp WorkFiles.h Messages.h)
 target_include_directories(vextrel_conversion PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vextrel_conversion PUBLIC vextrel_base vextrel_text vextrel_runner vextrel_toolcalls)
 vextrel_target_defaults(vextrel_conversion)

@@ -1,14 +1,16 @@
 #include <signal.h>
 
-#include <QTimer>
-#include <chrono>
+#include <QtGlobal>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/ApplicationRunHost.h"
 #include "app/FirstWindowState.h"
 #include "app/LaunchOptions.h"
+#include "app/Messages.h"
 #include "app/StopSignals.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -16,9 +18,6 @@
 #include "text/LineBreaks.h"
 
 namespace {
-
-// How long a tool has to end on SIGTERM before it gets SIGKILL.
-constexpr std::chrono::milliseconds kToolGrace{3000};
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
@@ -39,8 +38,22 @@ void StopOnSignal(int signal) {
     return;
   }
   Application->Stop(signal);
-  runner::StopRunningTools(SIGTERM);
-  QTimer::singleShot(kToolGrace, [] { runner::StopRunningTools(SIGKILL); });
+  StopRunningToolsWithGrace();
+}
+
+int RefuseWithoutDisplay(const std::string& why) {
+  std::fprintf(stderr, "vextrel: %s\n", messages::NoDisplay(why).c_str());
+  return 1;
+}
+
+// While the toolkit starts, a display that is named but cannot be opened is
+// its fatal error, which would abort the program and dump its core: it is
+// told as the missing display it is. The toolkit's own words come before.
+QtMessageHandler toolkitsHandler = nullptr;
+void WhileTheToolkitStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) std::_Exit(RefuseWithoutDisplay("the display could not be opened"));
+  if (toolkitsHandler != nullptr) toolkitsHandler(type, context, text);
+  else std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -54,8 +67,14 @@ int main(int argc, char** argv) {
   }
   LaunchRequest launch = ReadLaunchOptions(WithoutQtOptions(Arguments(argc, argv)));
   if (!launch.error.empty()) return RefuseCommandLine(launch);
+  const std::string noDisplay = MissingDisplay(Arguments(argc, argv), [](const char* name) -> const char* {
+    return std::getenv(name);
+  });
+  if (!noDisplay.empty()) return RefuseWithoutDisplay(noDisplay);
   SetCurrentLeadBytes(LeadBytesOfCurrentLocale());
+  toolkitsHandler = qInstallMessageHandler(WhileTheToolkitStarts);
   TApplication application(argc, argv);
+  qInstallMessageHandler(toolkitsHandler);
   const StopSignals stopSignals(StopOnSignal);
   // Qt has taken its own options out of the command line; the rest are ours.
   launch = ReadLaunchOptions(Arguments(argc, argv));

@@ -24,6 +24,7 @@ inline constexpr UserSentenceRow kUserSentenceRows[] = {
   {"vextrel could not start one of its tools, so nothing was done: it may not be installed whole.", "Could not start the RunTime Module: "},
   {"Another vextrel window is working in this folder: try again once it is done.", "Another conversion is running in this folder."},
   {"The text is too large for the editor.", "Text exceeds memo capacity"},
+  {"Files of yours in this folder have the names vextrel works with, so it has left them alone and done nothing.", "which this program did not write"},
   {"The disk is full: there is no room for the files vextrel works with.", "No space left on device|the disk is full|Disk quota exceeded|disk quota is used up|not enough space on the disk"},
   {"vextrel cannot write its work files in this folder.", "Cannot create file|cannot be written|Read-only file system|Permission denied|Access is denied"},
   {"There was not enough memory for this text.", "Out of memory|out of memory"},

@@ -1,7 +1,10 @@
 #include "platform/Button.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 
 #include "platform/FocusMark.h"
 
@@ -31,6 +34,25 @@ void TButton::keyPressEvent(QKeyEvent* event) {
   default:
     QPushButton::keyPressEvent(event);
   }
+}
+
+namespace {
+// True while a button's mouse release is handled: the click it gives then
+// comes from the mouse.
+bool releasingTheMouse = false;
+}  // namespace
+
+void TButton::mouseReleaseEvent(QMouseEvent* event) {
+  const bool before = releasingTheMouse;
+  releasingTheMouse = true;
+  QPushButton::mouseReleaseEvent(event);
+  releasingTheMouse = before;
+}
+
+bool ClickFromTheMouse() { return releasingTheMouse; }
+
+std::chrono::milliseconds DoubleClickInterval() {
+  return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void TButton::focusInEvent(QFocusEvent* event) {

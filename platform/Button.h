@@ -6,6 +6,7 @@
 // ring that stands out from the button in any palette.
 
 #include <QPushButton>
+#include <chrono>
 
 class TButton : public QPushButton {
   Q_OBJECT
@@ -14,7 +15,15 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
+
+// Whether the click being handled now came from the mouse, not from Space or
+// Enter on a focused button.
+bool ClickFromTheMouse();
+// The system's double-click time: a second click within it of the first is
+// the second half of a double click.
+std::chrono::milliseconds DoubleClickInterval();

@@ -23,15 +23,20 @@ void LetTheTextBeCopied(QMessageBox& box) {
   }
 }
 
-}  // namespace
-
-void ShowMessage(const std::string& text) {
-  QMessageBox box;
+// The program's box: its title, `text` as plain text, and `icon`.
+void Fill(QMessageBox& box, const std::string& text, QMessageBox::Icon icon) {
   box.setWindowTitle(Application ? QString::fromStdString(Application->Title())
                                  : QCoreApplication::applicationName());
   box.setText(QString::fromStdString(text));
   box.setTextFormat(Qt::PlainText);
-  box.setIcon(QMessageBox::NoIcon);
+  box.setIcon(icon);
+}
+
+}  // namespace
+
+void ShowMessage(const std::string& text) {
+  QMessageBox box;
+  Fill(box, text, QMessageBox::NoIcon);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
@@ -45,6 +50,21 @@ void ShowMessage(const std::string& text) {
     return;
   }
   box.exec();
+}
+
+bool AskYesNo(const std::string& question) {
+  QMessageBox box;
+  Fill(box, question, QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  LetTheTextBeCopied(box);
+  // Once the end is asked for, a nested event loop's exec() returns at
+  // once: the box waits for its answer by handling events itself.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  while (box.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 void MessageBeep(unsigned /*type*/) {

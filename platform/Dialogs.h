@@ -9,6 +9,11 @@
 // terminating it closes itself once it has handled its first event.
 void ShowMessage(const std::string& text);
 
+// A modal question with Yes and No, No the default and the escape; true for
+// Yes. Asked even while the application is terminating: the answer decides
+// how it ends.
+bool AskYesNo(const std::string& question);
+
 // The desktop's beep. `type` names the sound where a desktop tells sounds
 // apart; here there is one.
 void MessageBeep(unsigned type);

@@ -307,11 +307,13 @@ void TForm::resizeEvent(QResizeEvent* event) {
 
 // Closing the main form is the request to end the program. The window stays
 // on screen until the program has ended: a handler that is still waiting for
-// events gets to finish first.
+// events gets to finish first, unless a second close stops it.
 void TForm::closeEvent(QCloseEvent* event) {
   if (Application && Application->MainForm() == this) {
     event->ignore();
+    const bool again = Application->Terminated() && busy_;
     Application->Terminate();
+    if (again) ClosedAgainWhileBusy();
     return;
   }
   QWidget::closeEvent(event);

@@ -89,6 +89,10 @@ protected:
   void showEvent(QShowEvent* event) override;
   void setVisible(bool visible) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The main form closed again, once its first close has asked the program
+  // to end, while a command still runs (Busy): the user may not want to wait
+  // for it. The end stays asked for either way.
+  virtual void ClosedAgainWhileBusy() {}
 
 private:
   struct Control {

@@ -25,7 +25,8 @@ public:
   // /dev/null, its standard error a pipe to us, and it inherits no other
   // descriptor; its signal mask is empty and every signal has its default
   // action. It leads a process group of its own, and gets SIGTERM from the
-  // system when this program ends, however it ends. Returns nothing, with `error` set to the errno value, when the
+  // system when this program ends, however it ends. Its umask is 077, so the
+  // files it creates are its owner's alone. Returns nothing, with `error` set to the errno value, when the
   // program cannot be started (missing, not executable, no right to run it,
   // out of resources): exec failures are reported here too.
   //

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,10 @@ struct ChildSetup {
   // parent, and nobody to run the tool for.
   bool ready = prctl(PR_SET_PDEATHSIG, SIGTERM) == 0;
   if (getppid() != setup.parent) _exit(127);
+  // What a tool writes holds the user's text, plain or barely covered (the
+  // uuencoded text, the revealed one): its files are the owner's alone,
+  // whatever the tool asks for. The tools used by hand keep the user's umask.
+  umask(077);
 
   ready = ready && dup2(setup.nullIn, 0) == 0 && dup2(setup.nullOut, 1) == 1 && dup2(setup.errorPipe, 2) == 2;
   // Whatever else we hold open, close-on-exec or not, stays with us.

@@ -148,7 +148,7 @@ void TStrings::Delete(int index) {
 
 void TStrings::SaveToFile(const std::string& fileName) const {
   if (!IsUsableName(fileName)) throw EFCreateError(fileName);
-  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), kOpenForSaving, 0666); }));
+  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), kOpenForSaving, 0600); }));
   if (!file.Valid()) throw EFCreateError(fileName, errno);
   const std::string text = OutOfMemoryAsEOutOfMemory([&] { return buffer_.Text(); });
   if (!WriteAll(file.Get(), text)) throw EWriteError(errno);

@@ -26,8 +26,9 @@ public:
   // be copied.
   void Delete(int index);
   // Writes exactly the bytes of the text to `fileName`, replacing the file
-  // (never through a link standing at the name). Throws EFCreateError,
-  // EWriteError or EOutOfMemory.
+  // (never through a link standing at the name). A file it creates is the
+  // owner's alone to read (0600): it holds the user's text. Throws
+  // EFCreateError, EWriteError or EOutOfMemory.
   void SaveToFile(const std::string& fileName) const;
   // Replaces the text with the file's content, line breaks normalised and cut
   // at the first NUL; leaves the text untouched when it is equal already.

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "platform/Button.h"
 #include "platform/windows/SystemCalls.h"
 #include "platform/windows/WideText.h"
 
@@ -11,9 +12,20 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// Whether the message being dispatched is the mouse's: a button clicked while
+// it is handled was clicked with the mouse.
+bool dispatchingMouseMessage = false;
+
 // The form's shortcuts first; then Tab, Shift+Tab, Enter and Space move and
 // click as in a dialog; everything else goes to its window.
 void Dispatch(MSG& message, TForm* mainForm) {
+  struct Dispatching {
+    bool before;
+    explicit Dispatching(const MSG& message) : before(dispatchingMouseMessage) {
+      dispatchingMouseMessage = message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+    }
+    ~Dispatching() { dispatchingMouseMessage = before; }
+  } dispatching(message);
   if (mainForm != nullptr && mainForm->TranslateShortcut(&message)) return;
   const auto form = static_cast<HWND>(mainForm ? mainForm->Handle() : nullptr);
   if (form != nullptr && IsDialogMessageW(form, &message)) return;
@@ -70,11 +82,20 @@ void TApplication::ProcessMessages() {
   }
 }
 
+bool ClickFromTheMouse() { return dispatchingMouseMessage; }
+
+std::chrono::milliseconds DoubleClickInterval() { return std::chrono::milliseconds(GetDoubleClickTime()); }
+
 void SystemBeep(unsigned type) { ::MessageBeep(type); }
 
 void SystemMessageBox(void* owner, const std::string& caption, const std::string& text) {
   // A box without an icon; Ctrl+C in it copies its caption, text and button.
   MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_SETFOREGROUND);
+}
+
+bool SystemYesNoBox(void* owner, const std::string& caption, const std::string& text) {
+  return MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(),
+                     MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
 }
 
 std::vector<std::string> ProgramArguments() {

@@ -51,6 +51,14 @@ public:
     Terminate();
   }
   int StopSignal() const { return stopSignal_; }
+  // Ends the application at the user's request without waiting for the
+  // handler that waits, which should end its work now, as on Stop().
+  void StopAtOnce() {
+    stoppedAtOnce_ = true;
+    Terminate();
+  }
+  // Whether a handler that waits should end its work now.
+  bool Stopping() const { return stopSignal_ != 0 || stoppedAtOnce_; }
 
   // One pass over every pending message; returns when the queue is empty.
   void ProcessMessages();
@@ -63,6 +71,7 @@ private:
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
   int stopSignal_ = 0;
+  bool stoppedAtOnce_ = false;
   int processDepth_ = 0;
 };
 

@@ -18,6 +18,12 @@ void ShowMessage(const std::string& text) {
                    text);
 }
 
+bool AskYesNo(const std::string& question) {
+  TForm* owner = Application ? Application->MainForm() : nullptr;
+  return SystemYesNoBox(owner ? owner->Handle() : nullptr,
+                        Application ? Application->Title() : std::string("vextrel"), question);
+}
+
 void MessageBeep(unsigned type) {
   ++beeps;
   SystemBeep(type);

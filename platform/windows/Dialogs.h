@@ -8,6 +8,11 @@
 // application is terminating it is not shown: nobody waits for it.
 void ShowMessage(const std::string& text);
 
+// A modal question with Yes and No, No the default and the escape; true for
+// Yes. Asked even while the application is terminating: the answer decides
+// how it ends.
+bool AskYesNo(const std::string& question);
+
 // The system's beep. `type` names the sound (MB_OK and the like; any other
 // value gives the simple beep).
 void MessageBeep(unsigned type);

@@ -364,10 +364,13 @@ std::intptr_t TForm::HandleMessage(unsigned message, std::uintptr_t wParam, std:
     }
     return 0;
   // Closing the main form is the request to end the program; the window
-  // stays until a handler that is still waiting has finished.
+  // stays until a handler that is still waiting has finished, unless a
+  // second close stops it.
   case WM_CLOSE:
     if (Application && Application->MainForm() == this) {
+      const bool again = Application->Terminated() && busy_;
       Application->Terminate();
+      if (again) ClosedAgainWhileBusy();
       return 0;
     }
     break;

@@ -139,6 +139,10 @@ protected:
   // Makes the windows from the stored settings. Call once, after the
   // controls have been created.
   void Loaded();
+  // The main form closed again, once its first close has asked the program
+  // to end, while a command still runs (Busy): the user may not want to wait
+  // for it. The end stays asked for either way.
+  virtual void ClosedAgainWhileBusy() {}
 
 private:
   void LayOut();

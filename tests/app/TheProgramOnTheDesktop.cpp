@@ -159,13 +159,15 @@ TEST_P(CommandLineCalls, AreToldWhatIsWrongOrHelped) {
   // before the toolkit starts, passing over the toolkit's own options.
   std::vector<std::string> argv{"sh", "-c", "cd \"$0\" && exec \"$@\" 2>&1", work.Path().string(),
                                 "env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY",
-                                ProgramUnderTest().string()};
+                                "-u", "XDG_RUNTIME_DIR", ProgramUnderTest().string()};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
   int status = -1;
   const std::string said = Capture(argv, &status, 20s);
   EXPECT_EQ(status, call.status) << said;
   EXPECT_NE(said.find(call.says), std::string::npos) << said;
-  EXPECT_NE(said.find("usage: vextrel [--maximized | --minimized | -iconic]"), std::string::npos) << said;
+  if (call.status != 1) {
+    EXPECT_NE(said.find("usage: vextrel [--maximized | --minimized | -iconic]"), std::string::npos) << said;
+  }
   EXPECT_TRUE(fs::is_empty(work.Path()));
 }
 
@@ -176,7 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Call{"FileName", {"--maximized", "notes.txt"}, 2, "vextrel: unexpected argument: notes.txt"},
                     Call{"UnknownOptionAmongTheToolkits", {"-platform", "xcb", "--style=fusion", "--bogus", "-iconic"},
                          2, "vextrel: unknown option: --bogus"},
-                    Call{"ValueOfNoOption", {"-reverse", "xcb"}, 2, "vextrel: unexpected argument: xcb"}),
+                    Call{"ValueOfNoOption", {"-reverse", "xcb"}, 2, "vextrel: unexpected argument: xcb"},
+                    // Without a display: told, and no core dumped.
+                    Call{"NoDisplay", {}, 1,
+                         "vextrel: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set. "
+                         "Start vextrel in a desktop session, or name a display with -display."},
+                    Call{"NoDisplayForThePlatformNamed", {"-platform", "xcb", "--maximized"}, 1,
+                         "vextrel: no display to open the window on: DISPLAY is not set."},
+                    Call{"ADisplayNamedThatIsNotThere", {"-display", ":64999"}, 1,
+                         "vextrel: no display to open the window on: the display could not be opened."}),
     [](const testing::TestParamInfo<Call>& p) { return std::string(p.param.name); });
 
 }  // namespace

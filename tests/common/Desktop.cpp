@@ -229,6 +229,13 @@ void Desktop::Click(Button button) {
   ClickAt(button == Button::Vextrel ? kVextrelX : kUnVextrelX, kButtonY);
 }
 
+void Desktop::DoubleClick(Button button, std::chrono::milliseconds apart) {
+  Activate(window_);
+  Capture({"xdotool", "mousemove", "--window", window_,
+           std::to_string(button == Button::Vextrel ? kVextrelX : kUnVextrelX), std::to_string(kButtonY), "click",
+           "--repeat", "2", "--delay", std::to_string(apart.count()), "1"});
+}
+
 bool Desktop::LooksEnabled(Button button) {
   // A disabled caption is drawn in grey; an enabled one has black pixels.
   const int left = button == Button::Vextrel ? 8 : 120;
@@ -386,11 +393,11 @@ std::optional<std::string> Desktop::CopyMessageWithTheMouse() {
   return text;
 }
 
-bool Desktop::DismissMessage() {
+bool Desktop::AnswerMessage(const std::string& key) {
   const auto box = MessageBoxWindow();
   if (!box) return false;
   Activate(*box);
-  Capture({"xdotool", "key", "Return"});
+  Capture({"xdotool", "key", key});
   return WaitUntil([&] { return !MessageBoxWindow(); }, 10s);
 }
 

@@ -89,6 +89,8 @@ public:
                                                   std::chrono::milliseconds limit = 120s);
 
   void Click(Button button);
+  // Two clicks of the left button `apart`, as a double click gives them.
+  void DoubleClick(Button button, std::chrono::milliseconds apart);
   // Whether the button is drawn enabled (dark caption) or disabled (grey).
   bool LooksEnabled(Button button);
   // Moves the pointer over the editor, where the cursor shape can be read.
@@ -103,7 +105,10 @@ public:
   // across it and copied with Ctrl+C.
   std::optional<std::string> CopyMessageWithTheMouse();
   // Presses Enter on the box and waits until it has gone.
-  bool DismissMessage();
+  bool DismissMessage() { return AnswerMessage("Return"); }
+  // Presses `key` (as xdotool names it: "y" for Yes) on the box and waits
+  // until it has gone.
+  bool AnswerMessage(const std::string& key);
 
   // The passphrase dialog ("Set Passphrase" to seal, "Passphrase" to
   // reveal), if this program shows one now.

@@ -12,6 +12,7 @@
 
 #include "app/Conversion.h"
 #include "app/FolderLock.h"
+#include "app/WorkFiles.h"
 #include "runner/Runner.h"
 #include "text/Exceptions.h"
 #include "text/Strings.h"
@@ -157,20 +158,24 @@ TEST_F(Conversions, AFailedStepLeavesTheTextAsItWasAndNoWorkFile) {
   const std::string stale = "a result left behind by an earlier command";
   const std::vector<FailureCase> cases = {
       {"decode of plain text", false, "Dear Ann, this is no disguise.", {}, "disguised text"},
-      {"save into a folder standing at Z.txt", true, "abc",
-       [](Conversions&) { fs::create_directory("Z.txt"); }, "Cannot create file Z.txt: "},
-      {"save where a link stands at Z.txt", true, "abc",
-       [](Conversions&) { fs::create_symlink("elsewhere.txt", "Z.txt"); },
-       "Z.txt is a symbolic link, which a save never follows."},
-      {"encoder missing, stale result on disk", true, "abc",
+      // Whatever stands at a work file's name without a journal is the
+      // user's: the command does not start.
+      {"a folder standing at Z.txt", true, "abc", [](Conversions&) { fs::create_directory("Z.txt"); },
+       "holds Z.txt, which this program did not write"},
+      {"a link standing at Z.txt", false, "abc", [](Conversions&) { fs::create_symlink("elsewhere.txt", "Z.txt"); },
+       "holds Z.txt, which this program did not write"},
+      // What a command killed outright left, by its journal, goes first.
+      {"encoder missing, a killed command's result on disk", true, "abc",
        [&](Conversions& t) {
          t.UsePath("/nonexistent");
+         Write(kWorkJournal, "vextrel work files\nZ.txt\nZ.UUE\nZ1.txt\n");
          Write("Z1.txt", stale);
        },
        "Could not start the RunTime Module: \"uuencode.com\" -o Z.txt"},
-      {"decoder missing, stale result on disk", false, "abc",
+      {"decoder missing, a killed command's result on disk", false, "abc",
        [&](Conversions& t) {
          t.UsePath("/nonexistent");
+         Write(kWorkJournal, "vextrel work files\r\nZ.txt\r\nZ1.UUE\r\nTEXTO.OUT\r\n");
          Write("TEXTO.OUT", "BEGIN\r\n" + stale);
        },
        "Could not start the RunTime Module: \"texto.exe\" -u Z.txt>Z1.UUE"},

@@ -9,7 +9,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/WorkFiles.h"
 #include "tests/common/Desktop.h"
 
 namespace e2e {
@@ -29,7 +31,16 @@ struct Failure {
   std::string told;        // part of the message text
   std::string lead;        // the sentence in the user's words that leads it
   bool disguiseFirst = false;  // encode with the real tools first, then damage the text
+  // Files of the user's own at work files' names, which must stay as they are.
+  std::vector<std::string> usersFiles = {};
 };
+
+constexpr const char* kUsersFilesLead =
+    "Files of yours in this folder have the names vextrel works with, so it has left them alone and done nothing.";
+
+const std::vector<std::string> kAllWorkFileNames{"Z.txt", "Z.UUE", "Z1.txt", "Z1.UUE", "TEXTO.OUT"};
+
+std::string UsersOwn(const std::string& name) { return "the user's own " + name + "\n"; }
 
 LaunchOptions Default(const fs::path& work, ToolBench&) { return {work, ProgramUnderTest(), {}, {}}; }
 
@@ -43,6 +54,7 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   const Failure& failure = GetParam();
   TempFolder work;
   ToolBench bench;
+  for (const std::string& name : failure.usersFiles) std::ofstream(work.Path() / name) << UsersOwn(name);
   Desktop desktop(failure.setUp(work.Path(), bench));
   desktop.SetText(kText);
   std::string before = kText;
@@ -77,7 +89,12 @@ TEST_P(Failures, OneMessageNamesWhatFailedAndTheTextStays) {
   EXPECT_EQ(desktop.Text(), before + "x");
   std::vector<std::string> left = WorkFilesIn(work.Path());
   std::erase_if(left, [&](const std::string& name) { return fs::is_directory(work.Path() / name); });
-  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_EQ(left, failure.usersFiles);
+  for (const std::string& name : failure.usersFiles) {
+    std::ifstream in(work.Path() / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), UsersOwn(name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(work.Path() / kWorkJournal));
   EXPECT_EQ(desktop.Close(), 0);
 }
 
@@ -129,12 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                   return FromBench(work, bench);
                 },
                 "uudecode.com", "The turned-back text is damaged, so it cannot be given back.", true},
-        Failure{"SaveCannotWrite", Button::Vextrel,
+        Failure{"FolderAtAWorkName", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   fs::create_directory(work / "Z.txt");
                   return Default(work, bench);
                 },
-                "Cannot create file Z.txt: ", "vextrel cannot write its work files in this folder."},
+                "holds Z.txt, which this program did not write",
+                kUsersFilesLead},
         Failure{"SaveCannotCreateInTheFolder", Button::Vextrel,
                 [](const fs::path& work, ToolBench& bench) {
                   // Root may write anywhere: as root the program runs as nobody.
@@ -144,7 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                   if (geteuid() == 0) options.wrapper = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
                   return options;
                 },
-                "Cannot create file Z.txt: the folder ", "vextrel cannot write its work files in this folder."}),
+                "Cannot create file Z.txt: the folder ", "vextrel cannot write its work files in this folder."},
+        // Files named as work files that the program did not write are the
+        // user's: neither command touches them, and each says what to do.
+        Failure{"UsersFilesAtTheWorkNamesEncode", Button::Vextrel, Default,
+                "holds Z.txt, Z.UUE and Z1.txt, which this program did not write", kUsersFilesLead, false,
+                kAllWorkFileNames},
+        Failure{"UsersFilesAtTheWorkNamesDecode", Button::UnVextrel, Default,
+                "holds Z.txt, Z1.UUE and TEXTO.OUT, which this program did not write", kUsersFilesLead, false,
+                kAllWorkFileNames},
+        Failure{"UsersFileAtOneWorkName", Button::UnVextrel, Default,
+                "holds TEXTO.OUT, which this program did not write. It works through a file of that name and "
+                "would overwrite and then delete it, so it has not started: rename or move it",
+                kUsersFilesLead, false, {"TEXTO.OUT"}}),
     [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
 
 // A revealed text holding a NUL, which the editor cannot hold: the editor
@@ -205,9 +235,11 @@ TEST(Messages, TheTextOfAMessageCanBeSelectedWithKeysOrMouseAndCopied) {
   Desktop desktop(work.Path());
   desktop.SetText(kText);
   desktop.Click(Button::Vextrel);
-  const std::string message = "vextrel cannot write its work files in this folder.\n\n"
-                              "The text could not be disguised.\n\nCannot create file Z.txt: " +
-                              (work.Path() / "Z.txt").string() + " is a folder.\n\nThe text is as it was.";
+  const std::string message = std::string(kUsersFilesLead) + "\n\nThe text could not be disguised.\n\nThe folder " +
+                              work.Path().string() +
+                              " holds Z.txt, which this program did not write. It works through a file of that name "
+                              "and would overwrite and then delete it, so it has not started: rename or move it, or "
+                              "start the program in another folder.\n\nThe text is as it was.";
   EXPECT_EQ(desktop.WaitForMessage().value_or("nothing copied with the keys"), message);
   EXPECT_EQ(desktop.CopyMessageWithTheMouse().value_or("nothing copied with the mouse"), message);
   ASSERT_TRUE(desktop.DismissMessage());

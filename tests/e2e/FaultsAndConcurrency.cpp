@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include "app/WorkFiles.h"
 #include "tests/common/Desktop.h"
 
 namespace e2e {
@@ -184,6 +186,64 @@ TEST_F(HeldTool, ClosingDuringACommandLetsItFinishThenTheProgramEnds) {
   EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
 }
 
+// A tool that does not end: the second close asks whether to stop it. No
+// waits on; Yes stops it, the command fails without a word, and the program
+// ends.
+TEST_F(HeldTool, ASecondCloseAsksWhetherToStopTheToolAndYesStopsIt) {
+  Desktop desktop(Held());
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  ASSERT_TRUE(Started());
+  EXPECT_FALSE(desktop.Close(1500ms)) << "the first close ended the program in the middle of a command";
+  EXPECT_FALSE(desktop.MessageBoxWindow()) << "the first close asked";
+
+  const auto asks = [&] { return WaitUntil([&] { return desktop.MessageBoxWindow().has_value(); }, 30s); };
+  EXPECT_FALSE(desktop.Close(0ms));
+  const auto asked = desktop.WaitForMessage(30s);
+  ASSERT_TRUE(asked) << "the second close did not ask";
+  EXPECT_NE(asked->find("Stop the tool now?"), std::string::npos) << *asked;
+  ASSERT_TRUE(desktop.AnswerMessage("n"));
+  EXPECT_FALSE(desktop.WaitForExit(1500ms)) << "No stopped the command";
+  EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{"Z.txt"});
+
+  EXPECT_FALSE(desktop.Close(0ms));
+  ASSERT_TRUE(asks()) << "the third close did not ask";
+  ASSERT_TRUE(desktop.AnswerMessage("y"));
+  EXPECT_EQ(desktop.WaitForExit(30s), 0);
+  EXPECT_EQ(Lines(control_.Path() / "started"), 1u);
+  EXPECT_FALSE(fs::exists(control_.Path() / "texto-runs")) << "the command went on after its tool was stopped";
+  EXPECT_EQ(WorkFilesIn(work_.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work_.Path() / kWorkJournal));
+}
+
+// A double click on a button acts once, even when its command ended before
+// the second click (a short text's does, well within the 350 ms); a key
+// pressed right after a command acts again.
+TEST(Clicks, ADoubleClickActsOnceAndTheKeysActEachTime) {
+  // The toolkit's double-click time is 400 ms on this display (no desktop
+  // settings): a click after it is a click of its own.
+  constexpr auto kPastADoubleClick = 1500ms;
+  TempFolder work;
+  Desktop desktop(work.Path());
+  desktop.SetText(kText);
+  desktop.DoubleClick(Button::Vextrel, 350ms);
+  const auto once = desktop.WaitForTextOtherThan(kText);
+  ASSERT_TRUE(once) << desktop.WaitForMessage(1s).value_or("no result");
+  // Tab from the editor to Vextrel, then Space.
+  desktop.PressInEditor({"Tab", "space"});
+  const auto twice = desktop.WaitForTextOtherThan(*once);
+  ASSERT_TRUE(twice) << "the key did not act right after a command";
+
+  std::this_thread::sleep_for(kPastADoubleClick);
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*twice).value_or(""), *once);
+  std::this_thread::sleep_for(kPastADoubleClick);
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*once).value_or(""), kText) << "the double click disguised twice";
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_EQ(desktop.Close(), 0);
+}
+
 // Whether any process of `group` is alive (a zombie is not).
 bool GroupAlive(pid_t group) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -237,6 +297,47 @@ TEST_P(EndedBySignal, TheToolGoesAndSoDoTheWorkFiles) {
   EXPECT_EQ(desktop.WaitForExit(30s), 128 + ending.signal);
   EXPECT_TRUE(WaitUntil([&] { return !GroupAlive(tool); }, 10s)) << "the tool outlived the program";
   EXPECT_EQ(WorkFilesIn(work.Path()), ending.left);
+  EXPECT_EQ(fs::exists(work.Path() / kWorkJournal), !ending.left.empty());
+  if (ending.left.empty()) return;
+
+  // What the killed command left is its own, by its journal: the next
+  // command, of the other kind, removes it and runs.
+  Desktop next(work.Path());
+  next.SetText(kText);
+  next.Click(Button::UnVextrel);
+  const auto told = next.WaitForMessage();
+  ASSERT_TRUE(told) << "no message box";
+  EXPECT_NE(told->find("does not hold disguised text"), std::string::npos) << *told;
+  ASSERT_TRUE(next.DismissMessage());
+  EXPECT_EQ(WorkFilesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work.Path() / kWorkJournal));
+  EXPECT_EQ(next.Close(), 0);
+}
+
+// The work files hold the user's text, plain or barely covered: whatever the
+// umask, they are the owner's alone, the program's save and the tools'
+// outputs alike. Each tool is the real one, followed by a look at the modes.
+TEST(WorkFileModes, TheWorkFilesAreTheOwnersAloneWhateverTheUmask) {
+  TempFolder work;
+  TempFolder control;
+  ToolBench bench;
+  const std::string modes = (control.Path() / "modes").string();
+  const auto thenModes = [&](const std::string& files) {
+    return "\"$REAL\" \"$@\" || exit\nstat -c '%n %a' " + files + " >> '" + modes + "'";
+  };
+  bench.AddFakeTool("uuencode.com", thenModes("Z.txt Z.UUE"));
+  bench.AddRealTool("texto.exe");
+  bench.AddFakeTool("uudecode.com", thenModes("Z.txt Z1.UUE TEXTO.OUT"));
+  Desktop desktop(LaunchOptions{work.Path(), bench.Program(), {ToolBench::BarePath()},
+                                {"sh", "-c", "umask 022 && exec \"$0\" \"$@\""}});
+  desktop.SetText(kText);
+  desktop.Click(Button::Vextrel);
+  const auto disguised = desktop.WaitForTextOtherThan(kText);
+  ASSERT_TRUE(disguised) << desktop.WaitForMessage(1s).value_or("no result");
+  desktop.Click(Button::UnVextrel);
+  EXPECT_EQ(desktop.WaitForTextOtherThan(*disguised).value_or(""), kText);
+  EXPECT_EQ(Contents(modes), "Z.txt 600\nZ.UUE 600\nZ.txt 600\nZ1.UUE 600\nTEXTO.OUT 600\n");
+  EXPECT_EQ(desktop.Close(), 0);
 }
 
 // The tool of the first three starts a process of its own, which goes with it.
