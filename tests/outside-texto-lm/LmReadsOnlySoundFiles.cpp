@@ -7,6 +7,7 @@
 
 #include "TinyGpt2.h"
 #include "lm_hub.h"
+#include "lm_json.h"
 #include "lm_model_file.h"
 #include "tests/common/TempFolder.h"
 
@@ -104,7 +105,23 @@ TEST(LmReadsOnlySoundFiles, ConfigurationsOutsideGpt2AreRefused) {
   const auto config = ParseGpt2Config(good, &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->n_embd, 64u);
-  EXPECT_EQ(config->layer_norm_epsilon, 1e-5);
+  EXPECT_EQ(config->layer_norm_epsilon_q32, 42950);
+}
+
+TEST(LmReadsOnlySoundFiles, EpsilonIsReadExactlyFromItsDecimals) {
+  const struct {
+    const char* json;
+    std::optional<std::int64_t> q32;
+  } cases[] = {{"1e-05", 42950},       {"0.00001", 42950}, {"1E-5", 42950},     {"0.5", 1ll << 31},
+               {"2.5e-1", 1ll << 30},  {"1e-40", 0},       {"0.1e+0", 429496730}, {"1", std::nullopt},
+               {"0", std::nullopt},    {"-1e-5", std::nullopt}, {"10e-1", std::nullopt},
+               {"1.00000000000000000001e-5", std::nullopt}};
+  for (const auto& c : cases) {
+    std::string error;
+    const auto value = ParseJson(c.json, &error);
+    ASSERT_TRUE(value) << c.json << ": " << error;
+    EXPECT_EQ(value->FractionQ32(), c.q32) << c.json;
+  }
 }
 
 TEST(LmReadsOnlySoundFiles, HubFilesMissingAPartAreRefusedByName) {

@@ -33,6 +33,12 @@ DType DTypeOf(std::string_view name) {
   return DType::kOther;
 }
 
+float FloatOf(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
 float HalfToFloat(std::uint16_t h) {
   const std::uint32_t sign = std::uint32_t{h & 0x8000u} << 16;
   std::uint32_t exponent = h >> 10 & 0x1F;
@@ -50,7 +56,7 @@ float HalfToFloat(std::uint16_t h) {
   } else {
     bits = sign;
   }
-  return std::bit_cast<float>(bits);
+  return FloatOf(bits);
 }
 
 }  // namespace
@@ -91,9 +97,9 @@ std::optional<Gpt2Config> ParseGpt2Config(std::string_view json, std::string* er
   if (config.n_embd % config.n_head != 0) return fail("n_embd is not a multiple of n_head");
   if (config.n_embd % 4 != 0) return fail("n_embd is not a multiple of 4");
   if (const auto* eps = root->Find("layer_norm_epsilon")) {
-    const auto value = eps->AsDouble();
-    if (!value || !(*value > 0 && *value < 1)) return fail("layer_norm_epsilon is not a number between 0 and 1");
-    config.layer_norm_epsilon = *value;
+    const auto value = eps->FractionQ32();
+    if (!value) return fail("layer_norm_epsilon is not a number between 0 and 1");
+    config.layer_norm_epsilon_q32 = *value;
   }
   return config;
 }
@@ -119,7 +125,7 @@ float Tensor::At(std::uint64_t i) const {
     case DType::kBF16: {
       std::uint16_t half;
       std::memcpy(&half, data + 2 * i, 2);
-      return std::bit_cast<float>(std::uint32_t{half} << 16);
+      return FloatOf(std::uint32_t{half} << 16);
     }
     case DType::kOther: break;
   }
@@ -138,14 +144,16 @@ std::optional<std::vector<Tensor>> Safetensors::ParseHeader(const std::uint8_t* 
   if (header_size > kMaxHeader) return fail("the header says it is " + std::to_string(header_size) + " bytes, over the 100 MB a header may be");
   if (header_size > size - 8) return fail("the header says it is " + std::to_string(header_size) + " bytes, longer than the file");
   std::string parse_error;
-  const auto root = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes + 8), header_size), &parse_error);
+  const auto root = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes + 8), static_cast<std::size_t>(header_size)), &parse_error);
   if (!root) return fail("the header: " + parse_error);
   if (root->kind != JsonValue::Kind::kObject) return fail("the header is not a JSON object");
-  if (root->members.size() > kMaxTensors) return fail("the header lists more tensors than a model has");
+  if (root->items.size() > kMaxTensors) return fail("the header lists more tensors than a model has");
   const std::uint8_t* data = bytes + 8 + header_size;
   const std::uint64_t data_size = size - 8 - header_size;
   std::vector<Tensor> tensors;
-  for (const auto& [name, entry] : root->members) {
+  for (std::size_t member = 0; member < root->items.size(); ++member) {
+    const std::string& name = root->names[member];
+    const JsonValue& entry = root->items[member];
     if (name == "__metadata__") continue;
     auto bad = [&, &tensor_name = name](const std::string& why) { return fail("tensor \"" + tensor_name + "\": " + why); };
     if (entry.kind != JsonValue::Kind::kObject) return bad("not a JSON object");

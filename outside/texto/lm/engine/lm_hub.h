@@ -23,7 +23,7 @@ struct Gpt2Config {
   std::uint32_t n_embd = 0;
   std::uint32_t n_positions = 0;
   std::uint32_t vocab_size = 0;
-  double layer_norm_epsilon = 1e-5;
+  std::int64_t layer_norm_epsilon_q32 = 42950;  // 1e-5, GPT-2's, in Q32
 };
 
 // The bounds a model must keep for the integer arithmetic to stay exact.

@@ -69,7 +69,8 @@ private:
       ++pos_;
       JsonValue member;
       if (!Value(member, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(member));
+      out.names.push_back(std::move(key));
+      out.items.push_back(std::move(member));
       SkipSpace();
       if (pos_ < text_.size() && text_[pos_] == ',') {
         ++pos_;
@@ -211,8 +212,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
-  for (const auto& [name, value] : members)
-    if (name == key) return &value;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == key) return &items[i];
   return nullptr;
 }
 
@@ -224,12 +225,42 @@ std::optional<std::uint64_t> JsonValue::AsUnsigned() const {
   return value;
 }
 
-std::optional<double> JsonValue::AsDouble() const {
-  if (kind != Kind::kNumber) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+std::optional<std::int64_t> JsonValue::FractionQ32() const {
+  if (kind != Kind::kNumber || text.empty() || text[0] == '-') return std::nullopt;
+  // The number is digits * 10^exponent, with at most 19 significant digits.
+  std::uint64_t digits = 0;
+  int significant = 0, exponent = 0;
+  std::size_t i = 0;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      point = true;
+      continue;
+    }
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+    if (digits == 0 && digit == 0) {
+      if (point) --exponent;
+      continue;
+    }
+    if (significant == 19) return std::nullopt;
+    digits = digits * 10 + digit, ++significant;
+    if (point) --exponent;
+  }
+  if (i < text.size()) {
+    int more = 0;
+    const char* from = text.data() + i + 1;
+    if (*from == '+') ++from;
+    const auto [end, ec] = std::from_chars(from, text.data() + text.size(), more);
+    if (ec != std::errc() || end != text.data() + text.size() || more > 100 || more < -100) return std::nullopt;
+    exponent += more;
+  }
+  if (digits == 0 || exponent >= 0) return std::nullopt;  // 0, or 1 and more
+  if (exponent < -38) return 0;                             // below 2^-32 by far
+  unsigned __int128 ten = 1;
+  for (int k = 0; k < -exponent; ++k) ten *= 10;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(digits) << 32;
+  if (scaled >= ten << 32) return std::nullopt;  // 1 and more
+  return static_cast<std::int64_t>((scaled + ten / 2) / ten);
 }
 
 std::optional<JsonValue> ParseJson(std::string_view text, std::string* error) { return Parser(text).Document(error); }

@@ -18,14 +18,16 @@ struct JsonValue {
   Kind kind = Kind::kNull;
   bool boolean = false;
   std::string text;  // a string's value, or a number's own spelling
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in the file's order
+  std::vector<JsonValue> items;    // an array's values, or an object's
+  std::vector<std::string> names;  // an object's member names, items[i] named names[i], in the file's order
 
   const JsonValue* Find(std::string_view key) const;
   // A number that is a whole number in [0, 2^63), spelled without fraction
   // or exponent: sizes and offsets are never anything else.
   std::optional<std::uint64_t> AsUnsigned() const;
-  std::optional<double> AsDouble() const;
+  // A number in (0, 1) times 2^32, rounded half away from zero, read from
+  // its decimal spelling exactly, with no floating point between.
+  std::optional<std::int64_t> FractionQ32() const;
 };
 
 // Parses the whole of `text` as one JSON value; on failure says where and why.

@@ -53,7 +53,7 @@ public:
       const double v = static_cast<double>(t->At(i)) * static_cast<double>(kOne);
       if (!std::isfinite(v) || std::fabs(v) >= 2147483647.0)
         return Fail("tensor \"" + t->name + "\" holds a value that is not finite or beyond +-32768");
-      Put<std::int32_t>(offset + 4 * i, static_cast<std::int32_t>(RoundHalfAway(v)));
+      Put<std::int32_t>(offset + 4 * static_cast<std::size_t>(i), static_cast<std::int32_t>(RoundHalfAway(v)));
     }
     return true;
   }
@@ -96,7 +96,7 @@ public:
   // A Conv1D layer: weights [in][out], bias [out].
   bool Conv1D(const std::string& name, const Layout::LinearPlace& place, std::uint64_t in, std::uint64_t out,
               std::size_t stride) {
-    return Rows(Need(name + ".weight", {in, out}), true, place, out, in, stride) &&
+    return Rows(Need(name + ".weight", {in, out}), true, place, static_cast<std::size_t>(out), static_cast<std::size_t>(in), stride) &&
            Fixed(Need(name + ".bias", {out}), place.bias);
   }
 
@@ -120,7 +120,7 @@ bool Fill(const Safetensors& weights, const Dimensions& d, std::vector<std::uint
   const Layout layout = Layout::Of(d);
   out.assign(layout.total, 0);
   Writer w(weights, out, error);
-  const std::uint64_t e = d.n_embd, v = d.vocab_size, se = d.StrideEmbd(), sf = d.StrideFfn();
+  const std::size_t e = d.n_embd, v = d.vocab_size, se = d.StrideEmbd(), sf = d.StrideFfn();
   std::memcpy(out.data(), kModelMagic, 8);
   w.Put<std::uint32_t>(8, kModelVersion);
   w.Put<std::uint32_t>(12, kHeaderSize);
@@ -188,7 +188,7 @@ std::optional<ModelFile> QuantizeFromHub(const std::filesystem::path& folder, co
   dims.n_embd = config->n_embd;
   dims.n_positions = config->n_positions;
   dims.vocab_size = config->vocab_size;
-  dims.eps_q32 = static_cast<std::int64_t>(RoundHalfAway(std::ldexp(config->layer_norm_epsilon, 32)));
+  dims.eps_q32 = config->layer_norm_epsilon_q32;
   if (const char* problem = dims.Problem()) {
     if (error) *error = (folder / "config.json").string() + ": " + problem;
     return std::nullopt;

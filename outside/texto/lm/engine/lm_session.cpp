@@ -164,7 +164,7 @@ void Session::Frequencies(const CoderRule& rule, std::vector<Candidate>& out) {
   order_.resize(vocab);
   for (std::uint32_t i = 0; i < vocab; ++i) order_[i] = i;
   // A strict order (ties to the lower id), so any sort gives the same ranks.
-  std::partial_sort(order_.begin(), order_.begin() + k, order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+  std::partial_sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(k), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return logits[a] != logits[b] ? logits[a] > logits[b] : a < b;
   });
   const std::int64_t top = logits[order_[0]];

@@ -1,13 +1,12 @@
 #pragma once
 // A fixed crew of threads that share out one job at a time: parts of a job
 // write to disjoint places, so the result is the same for any crew's size.
+// The threads are the system's own (lm_workers_posix.cpp over the standard
+// library's, lm_workers_windows.cpp over Windows', whose MinGW build has no
+// std::thread).
 
-#include <condition_variable>
-#include <cstddef>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace texto::lm {
 
@@ -22,16 +21,11 @@ public:
   // Calls job(part) for each part in [0, count()) and returns when all are done.
   void Run(const std::function<void(unsigned part)>& job);
 
+  struct Crew;
+
 private:
-  void Loop(unsigned part);
   unsigned count_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  std::size_t generation_ = 0;
-  unsigned pending_ = 0;
-  bool stop_ = false;
+  std::unique_ptr<Crew> crew_;
 };
 
 }  // namespace texto::lm
