@@ -87,6 +87,9 @@ TinyGpt2 Dequantized(const ModelFile& model, TinyGpt2 tiny) {
   };
   auto& t = tiny.tensors;
   rows(model.wte(), t["wte.weight"].values, false, e);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(tiny.vocab_size); ++r)
+    for (std::size_t k = 0; k < kOutlierColumns; ++k)
+      t["wte.weight"].values[r * e + model.outlier_columns()[k]] = static_cast<float>(Real(model.outliers()[r * kOutlierColumns + k]));
   fixed(model.wpe(), t["wpe.weight"].values);
   for (std::uint32_t i = 0; i < model.dims().n_layer; ++i) {
     const std::string h = "h." + std::to_string(i) + ".";

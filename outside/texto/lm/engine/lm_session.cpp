@@ -82,12 +82,10 @@ void Session::Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64
     for (std::size_t h = heads * part / parts; h < heads * (part + 1) / parts; ++h) {
       const int query_exp = ToActivation(qkv + h * width, width, query);
       std::int64_t* scores = Row(scores_, h, positions);
+      kernels_.dot_keys(query, Row(keys_, base, e) + h * width, e, width, count, scores);
       std::int64_t top = 0;
       for (std::size_t j = 0; j < count; ++j) {
-        const std::int16_t* key = Row(keys_, base + j, e) + h * width;
-        std::int64_t dot = 0;
-        for (std::size_t i = 0; i < width; ++i) dot += std::int64_t{query[i]} * key[i];
-        scores[j] = ShiftRound(dot * inverse_root, -(query_exp + key_exp_[(base + j) * heads + h]));
+        scores[j] = ShiftRound(scores[j] * inverse_root, -(query_exp + key_exp_[(base + j) * heads + h]));
         if (j == 0 || scores[j] > top) top = scores[j];
       }
       std::int64_t sum = 0;
@@ -100,14 +98,13 @@ void Session::Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64
       // value exponent, so that one sum of products serves every position.
       int top_exp = value_exp_[base * heads + h];
       for (std::size_t j = 1; j < count; ++j) top_exp = std::max(top_exp, value_exp_[(base + j) * heads + h]);
-      std::int64_t mixed[256] = {};
-      for (std::size_t j = 0; j < count; ++j) {
-        const std::int64_t weight =
-            ShiftRound(DivRound(scores[j] << 30, sum), top_exp - value_exp_[(base + j) * heads + h]);
-        if (weight == 0) continue;
-        const std::int16_t* value = Row(values_, base + j, e) + h * width;
-        for (std::size_t i = 0; i < width; ++i) mixed[i] += weight * value[i];
-      }
+      // One division a head, then products: 2^62 / sum fits 32 bits, as the
+      // sum is at least 2^30 (the top position's own e^0).
+      const std::int64_t reciprocal = (std::int64_t{1} << 62) / sum;
+      for (std::size_t j = 0; j < count; ++j)
+        scores[j] = ShiftRound(scores[j] * reciprocal, 32 + top_exp - value_exp_[(base + j) * heads + h]);
+      std::int64_t mixed[256];
+      kernels_.mix_values(scores, Row(values_, base, e) + h * width, e, width, count, mixed);
       for (std::size_t i = 0; i < width; ++i) out[h * width + i] = ShiftRound(mixed[i], 14 - top_exp);
     }
   });
@@ -129,6 +126,8 @@ bool Session::Append(std::uint32_t token, std::string* error) {
   const std::int32_t* place = model_.wpe() + std::size_t{position_} * e;
   for (std::size_t i = 0; i < e; ++i)
     x_[i] = ShiftRound(std::int64_t{embedding[i]} * wte.mantissa[token], wte.shift[token] - kFrac) + place[i];
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k)
+    x_[model_.outlier_columns()[k]] += model_.outliers()[std::size_t{token} * kOutlierColumns + k];
   for (std::uint32_t l = 0; l < d.n_layer; ++l) {
     const Layer layer = model_.layer(l);
     LayerNorm(x_.data(), e, layer.ln1_gain, layer.ln1_bias, d.eps_q32, norm_.data());
@@ -143,6 +142,13 @@ bool Session::Append(std::uint32_t token, std::string* error) {
     for (std::size_t i = 0; i < e; ++i) x_[i] = Clamp(x_[i] + out_[i]);
   }
   LayerNorm(x_.data(), e, model_.lnf_gain(), model_.lnf_bias(), d.eps_q32, norm_.data());
+  // The outlier columns go apart, so that they set no exponent for the rest.
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k) {
+    const std::uint32_t column = model_.outlier_columns()[k];
+    // Within +-2048, so that 8 products with int32 weights fit.
+    final_outliers_[k] = std::clamp<std::int64_t>(norm_[column], -(std::int64_t{1} << 27), std::int64_t{1} << 27);
+    norm_[column] = 0;
+  }
   final_exp_ = ToActivation(norm_.data(), e, final_act_.data());
   ++position_;
   logits_ready_ = false;
@@ -152,6 +158,12 @@ bool Session::Append(std::uint32_t token, std::string* error) {
 const std::vector<std::int64_t>& Session::Logits() {
   if (!logits_ready_ && position_ > 0) {
     MatVec(model_.wte(), final_act_.data(), final_exp_, logits_.data());
+    const std::int32_t* outliers = model_.outliers();
+    for (std::size_t r = 0; r < logits_.size(); ++r, outliers += kOutlierColumns) {
+      std::int64_t sum = 0;
+      for (std::uint32_t k = 0; k < kOutlierColumns; ++k) sum += final_outliers_[k] * outliers[k];
+      logits_[r] = Clamp(logits_[r] + ShiftRound(sum, kFrac));
+    }
     logits_ready_ = true;
   }
   return logits_;

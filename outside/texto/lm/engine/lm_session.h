@@ -67,6 +67,7 @@ private:
   std::vector<std::int64_t> x_, norm_, qkv_, attn_, hidden_, out_, logits_, rows_;
   std::vector<std::int16_t> act_;
   int final_exp_ = 0;
+  std::int64_t final_outliers_[kOutlierColumns] = {};
   std::vector<std::int16_t> final_act_;
   std::vector<std::int64_t> scores_;  // [head][position]
   std::vector<std::uint32_t> order_;
