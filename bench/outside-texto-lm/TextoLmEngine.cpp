@@ -4,6 +4,9 @@
 //     tokens a second over a fixed stream of ids, with the coder's frequencies each step
 //   bench_texto_lm nll MODEL.tlm IDS_FILE THREADS
 //     the natural-log loss of each id after the ones before it, from the integer logits
+//   bench_texto_lm digest MODEL.tlm TOKENS THREADS [scalar]
+//     the SHA-256 of every logit and frequency over a fixed walk of tokens: the
+//     same on every machine, build and thread count, or the coder would fail
 // Floating point appears only here, to report: never in the engine.
 
 #include <chrono>
@@ -16,11 +19,13 @@
 
 #include "lm_model_file.h"
 #include "lm_session.h"
+#include "lm_sha256.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: bench_texto_lm quantize HUB_FOLDER OUT | speed MODEL TOKENS THREADS [scalar] | nll MODEL IDS THREADS\n");
+  std::fprintf(stderr, "usage: bench_texto_lm quantize HUB_FOLDER OUT | speed MODEL TOKENS THREADS [scalar] | "
+                       "digest MODEL TOKENS THREADS [scalar] | nll MODEL IDS THREADS\n");
   return 2;
 }
 
@@ -47,6 +52,24 @@ int Speed(const texto::lm::ModelFile& model, unsigned tokens, unsigned threads, 
   std::printf("%s threads=%u path=%s tokens=%u seconds=%.3f tokens_per_second=%.1f\n", model.Name().substr(0, 16).c_str(),
               threads, scalar ? "scalar" : std::string(texto::lm::BestKernels().name).c_str(), tokens, seconds,
               tokens / seconds);
+  return 0;
+}
+
+int Digest(const texto::lm::ModelFile& model, unsigned tokens, unsigned threads, bool scalar) {
+  texto::lm::Session session(model, threads, scalar ? texto::lm::ScalarKernels() : texto::lm::BestKernels());
+  std::vector<texto::lm::Candidate> candidates;
+  texto::lm::Sha256 sha;
+  std::string error;
+  std::uint32_t token = 464;
+  for (unsigned i = 0; i < tokens; ++i) {
+    if (!session.Append(token, &error)) return std::fprintf(stderr, "bench_texto_lm: %s\n", error.c_str()), 1;
+    const auto& logits = session.Logits();
+    sha.Add(logits.data(), logits.size() * sizeof logits[0]);
+    session.Frequencies(texto::lm::CoderRule(), candidates);
+    sha.Add(candidates.data(), candidates.size() * sizeof candidates[0]);
+    token = candidates[i % 5 % candidates.size()].token;
+  }
+  std::printf("model %s tokens %u digest %s\n", model.Name().c_str(), tokens, texto::lm::Hex(sha.Finish()).c_str());
   return 0;
 }
 
@@ -89,10 +112,12 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
   }
-  if ((command == "speed" && (argc == 5 || argc == 6)) || (command == "nll" && argc == 5)) {
+  if (((command == "speed" || command == "digest") && (argc == 5 || argc == 6)) || (command == "nll" && argc == 5)) {
     const auto model = OpenModel(argv[2]);
     if (!model) return 1;
     const auto threads = static_cast<unsigned>(std::atoi(argv[4]));
+    if (command == "digest")
+      return Digest(*model, static_cast<unsigned>(std::atoi(argv[3])), threads, argc == 6 && std::string(argv[5]) == "scalar");
     if (command == "speed")
       return Speed(*model, static_cast<unsigned>(std::atoi(argv[3])), threads, argc == 6 && std::string(argv[5]) == "scalar");
     return Nll(*model, argv[3], threads);
