@@ -48,7 +48,7 @@ void Session::Reset() {
   logits_ready_ = false;
 }
 
-void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out) {
+void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out, bool outliers) {
   const unsigned parts = workers_.count();
   // Rows are shared out four at a time, the width of the fast paths' step.
   const std::size_t groups = (linear.rows + 3) / 4;
@@ -58,8 +58,15 @@ void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent
     if (begin >= end) return;
     kernels_.dot_rows(act, linear.weights + begin * linear.stride, linear.stride, end - begin, rows_.data() + begin);
     for (std::size_t r = begin; r < end; ++r) {
-      const std::int64_t v = ShiftRound(rows_[r] * linear.mantissa[r], linear.shift[r] - exponent - kFrac);
-      out[r] = Clamp(linear.bias ? v + linear.bias[r] : v);
+      std::int64_t v = ShiftRound(rows_[r] * linear.mantissa[r], linear.shift[r] - exponent - kFrac);
+      if (linear.bias) v += linear.bias[r];
+      if (outliers) {
+        const std::int32_t* columns = model_.outliers() + r * kOutlierColumns;
+        std::int64_t sum = 0;
+        for (std::uint32_t k = 0; k < kOutlierColumns; ++k) sum += final_outliers_[k] * columns[k];
+        v += ShiftRound(sum, kFrac);
+      }
+      out[r] = Clamp(v);
     }
   });
 }
@@ -157,13 +164,7 @@ bool Session::Append(std::uint32_t token, std::string* error) {
 
 const std::vector<std::int64_t>& Session::Logits() {
   if (!logits_ready_ && position_ > 0) {
-    MatVec(model_.wte(), final_act_.data(), final_exp_, logits_.data());
-    const std::int32_t* outliers = model_.outliers();
-    for (std::size_t r = 0; r < logits_.size(); ++r, outliers += kOutlierColumns) {
-      std::int64_t sum = 0;
-      for (std::uint32_t k = 0; k < kOutlierColumns; ++k) sum += final_outliers_[k] * outliers[k];
-      logits_[r] = Clamp(logits_[r] + ShiftRound(sum, kFrac));
-    }
+    MatVec(model_.wte(), final_act_.data(), final_exp_, logits_.data(), true);
     logits_ready_ = true;
   }
   return logits_;
@@ -176,11 +177,13 @@ void Session::Frequencies(const CoderRule& rule, std::vector<Candidate>& out) {
   order_.resize(vocab);
   for (std::uint32_t i = 0; i < vocab; ++i) order_[i] = i;
   // A strict order (ties to the lower id), so any sort gives the same ranks.
-  std::partial_sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(k), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return logits[a] != logits[b] ? logits[a] > logits[b] : a < b;
-  });
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return logits[a] != logits[b] ? logits[a] > logits[b] : a < b; };
+  const auto kept = order_.begin() + static_cast<std::ptrdiff_t>(k);
+  std::nth_element(order_.begin(), kept - 1, order_.end(), before);
+  std::sort(order_.begin(), kept, before);
   const std::int64_t top = logits[order_[0]];
-  std::vector<std::int64_t> weights(k);
+  std::vector<std::int64_t>& weights = weights_;
+  weights.resize(k);
   std::int64_t sum = 0;
   for (std::uint32_t r = 0; r < k; ++r) {
     const std::int64_t gap = std::min<std::int64_t>(top - logits[order_[r]], std::int64_t{1} << 30);

@@ -53,7 +53,8 @@ public:
   void Frequencies(const CoderRule& rule, std::vector<Candidate>& out);
 
 private:
-  void MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out);
+  // out = linear(act * 2^exponent) in Q(kFrac); `outliers` adds wte's outlier columns (the logits).
+  void MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out, bool outliers = false);
   void Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64_t* out);
 
   const ModelFile& model_;
@@ -71,6 +72,7 @@ private:
   std::vector<std::int16_t> final_act_;
   std::vector<std::int64_t> scores_;  // [head][position]
   std::vector<std::uint32_t> order_;
+  std::vector<std::int64_t> weights_;
 };
 
 }  // namespace texto::lm
