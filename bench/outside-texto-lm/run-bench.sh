@@ -23,6 +23,10 @@ tokens=${LM_BENCH_TOKENS:-1024}
 [ -r "$book" ] || { echo "run-bench.sh: no book at $book" >&2; exit 1; }
 mkdir -p "$cache"
 
+if ! command -v curl >/dev/null || ! python3 -c 'import ensurepip' 2>/dev/null; then
+  bash -c ". '$root/scripts/setup.sh' && ensure_packages \"\${lm_bench_packages[@]}\""
+fi
+
 if [ ! -x "$cache/venv/bin/python" ]; then
   python3 -m venv "$cache/venv"
   "$cache/venv/bin/pip" install --quiet --require-hashes --no-deps -r "$here/requirements.txt"

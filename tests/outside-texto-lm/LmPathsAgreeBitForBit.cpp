@@ -102,19 +102,17 @@ Outputs RunTokens(const ModelFile& model, unsigned threads, const Kernels& kerne
 
 TEST(LmPathsAgreeBitForBit, EveryPathAndThreadCountGivesTheSameFrequencies) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(3), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(3), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
   std::mt19937 random(11);
   std::vector<std::uint32_t> tokens;
   for (int i = 0; i < 32; ++i) tokens.push_back(static_cast<std::uint32_t>(random() % 300));  // the whole window
-  const Outputs reference = RunTokens(*model, 1, ScalarKernels(), tokens);
+  const Outputs reference = RunTokens(model, 1, ScalarKernels(), tokens);
   std::vector<const Kernels*> paths = {&ScalarKernels()};
   if (Avx2Kernels()) paths.push_back(Avx2Kernels());
   for (const Kernels* path : paths) {
     for (const unsigned threads : {1u, 2u, 3u, 4u}) {
-      const Outputs run = RunTokens(*model, threads, *path, tokens);
+      const Outputs run = RunTokens(model, threads, *path, tokens);
       EXPECT_EQ(run.logits, reference.logits) << path->name << " with " << threads << " threads";
       EXPECT_EQ(run.frequencies, reference.frequencies) << path->name << " with " << threads << " threads";
     }
@@ -123,11 +121,9 @@ TEST(LmPathsAgreeBitForBit, EveryPathAndThreadCountGivesTheSameFrequencies) {
 
 TEST(LmPathsAgreeBitForBit, ResetStartsTheSameTextAgain) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(3), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(3), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
-  Session session(*model, 2);
+  Session session(model, 2);
   for (const std::uint32_t t : {5u, 17u, 299u}) ASSERT_TRUE(session.Append(t, &error));
   const auto first = session.Logits();
   session.Reset();

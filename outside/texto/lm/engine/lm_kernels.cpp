@@ -2,24 +2,28 @@
 
 namespace texto::lm {
 
-void DotRowsScalar(const std::int16_t* a, const std::int8_t* w, std::size_t stride, std::size_t rows,
-                   std::int64_t* out) {
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::int8_t* row = w + r * stride;
+namespace {
+// out[r] = sum over i < width of a[i] * rows[r * stride + i], in int64.
+template <typename T>
+void Dots(const std::int16_t* a, const T* rows, std::size_t stride, std::size_t width, std::size_t count,
+          std::int64_t* out) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const T* row = rows + r * stride;
     std::int64_t sum = 0;
-    for (std::size_t j = 0; j < stride; ++j) sum += std::int64_t{a[j]} * row[j];
+    for (std::size_t i = 0; i < width; ++i) sum += std::int64_t{a[i]} * row[i];
     out[r] = sum;
   }
+}
+}  // namespace
+
+void DotRowsScalar(const std::int16_t* a, const std::int8_t* w, std::size_t stride, std::size_t rows,
+                   std::int64_t* out) {
+  Dots(a, w, stride, stride, rows, out);
 }
 
 void DotKeysScalar(const std::int16_t* q, const std::int16_t* keys, std::size_t stride, std::size_t width,
                    std::size_t count, std::int64_t* scores) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const std::int16_t* key = keys + j * stride;
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < width; ++i) sum += std::int64_t{q[i]} * key[i];
-    scores[j] = sum;
-  }
+  Dots(q, keys, stride, width, count, scores);
 }
 
 void MixValuesScalar(const std::int64_t* weights, const std::int16_t* values, std::size_t stride, std::size_t width,
