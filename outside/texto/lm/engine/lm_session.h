@@ -47,7 +47,8 @@ public:
   bool Append(std::uint32_t token, std::string* error);
   std::uint32_t Position() const { return position_; }
 
-  // One logit a token, Q16, for the token after the last appended (at least one).
+  // One logit a token, Q16, for the token after the last appended; there
+  // must be one (a text opens with a fixed token, GPT-2's <|endoftext|>).
   const std::vector<std::int64_t>& Logits();
   // The candidates in rank order (highest logit first).
   void Frequencies(const CoderRule& rule, std::vector<Candidate>& out);
