@@ -17,11 +17,13 @@
 
 namespace base {
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 
 std::size_t RoundUp(std::size_t size, std::size_t page) { return (size + page - 1) / page * page; }
 
 }  // namespace
+#endif
 
 void KeepProcessOutOfCoreDumps() {
 #if defined(__linux__)
