@@ -2,6 +2,10 @@
 // (tokenizer_reference.py) and to measure it:
 //   lm_tokenize MODEL_FOLDER FILE...         the ids of each file, one line a file
 //   lm_tokenize --speed MODEL_FOLDER FILE... MB/s and tokens/s of each file, cold and warm
+//   lm_tokenize --canonical MODEL_FOLDER     answers a line on standard input for each:
+//       "B IDS..."       a line of 0 and 1, whether each token after IDS (canonical) keeps them so
+//       "S NEXT IDS..."  1 where NEXT after IDS (canonical) keeps them so, else 0
+//       "C IDS..."       1 where IDS are canonical, else 0
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tokenizer.h"
 
@@ -30,9 +35,11 @@ std::string ReadAll(const char* path) {
 int main(int argc, char** argv) {
   int first = 1;
   const bool speed = argc > 1 && std::strcmp(argv[1], "--speed") == 0;
-  if (speed) ++first;
-  if (argc < first + 2) {
-    std::fprintf(stderr, "usage: lm_tokenize [--speed] MODEL_FOLDER FILE...\n");
+  const bool canonical = argc > 1 && std::strcmp(argv[1], "--canonical") == 0;
+  if (speed || canonical) ++first;
+  if (argc < first + (canonical ? 1 : 2)) {
+    std::fprintf(stderr, "usage: lm_tokenize [--speed] MODEL_FOLDER FILE...\n"
+                         "       lm_tokenize --canonical MODEL_FOLDER\n");
     return 2;
   }
   std::string error;
@@ -44,6 +51,28 @@ int main(int argc, char** argv) {
   }
   const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (speed) std::printf("load %.3f s\n", load);
+  if (canonical) {
+    for (std::string line; std::getline(std::cin, line);) {
+      std::istringstream numbers(line);
+      char kind = 0;
+      numbers >> kind;
+      std::uint32_t next = 0;
+      if (kind == 'S') numbers >> next;
+      std::vector<std::uint32_t> ids;
+      for (std::uint32_t id = 0; numbers >> id;) ids.push_back(id);
+      if (kind == 'B') {
+        std::string keeps(tokenizer->Size(), '0');
+        for (std::uint32_t n = 0; n < tokenizer->Size(); ++n)
+          if (tokenizer->StaysCanonical(ids, n)) keeps[n] = '1';
+        std::cout << keeps << std::endl;
+      } else if (kind == 'S') {
+        std::cout << (tokenizer->StaysCanonical(ids, next) ? 1 : 0) << std::endl;
+      } else {
+        std::cout << (tokenizer->IsCanonical(ids) ? 1 : 0) << std::endl;
+      }
+    }
+    return 0;
+  }
   for (int i = first + 1; i < argc; ++i) {
     const std::string text = ReadAll(argv[i]);
     if (!speed) {
