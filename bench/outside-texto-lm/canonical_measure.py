@@ -13,7 +13,8 @@ merges.txt model.safetensors prints one). The model runs here in numpy
 environment as tokenizer_reference.py), at temperature 1; the tokenizer
 and its canonical test are ours (lm_tokenize --canonical).
 
-1. For N contexts (64 tokens of a book from a random place), the share of
+1. For N contexts (64 tokens of a book from a random place, canonical
+   themselves), the share of
    the vocabulary, and of the model's probability, whose tokens would make
    the context non-canonical: the latter is how often a sampled next token
    does so.
@@ -121,14 +122,18 @@ class Canonical:
         return self.ask("C " + " ".join(map(str, ids))) == "1"
 
 
-def contexts(tool, model, corpus, count, rng):
+def contexts(tool, model, corpus, count, rng, canonical):
+    """Pieces of 64 tokens of the books that are canonical themselves (not
+    every piece of a canonical encoding is), with the token that follows."""
     books = sorted(os.path.join(corpus, n) for n in os.listdir(corpus) if n.endswith(".txt"))
     out = subprocess.run([tool, model] + books, check=True, capture_output=True, text=True).stdout
     encodings = [[int(x) for x in line.split()] for line in out.splitlines()]
-    for _ in range(count):
+    while count > 0:
         ids = rng.choice(encodings)
         at = rng.randrange(1000, len(ids) - 1000)  # past the front matter
-        yield ids[at:at + 64], ids[at + 64]
+        if canonical.whole(ids[at:at + 64]):
+            count -= 1
+            yield ids[at:at + 64], ids[at + 64]
 
 
 def main():
@@ -149,7 +154,7 @@ def main():
 
     share, mass, top50 = [], [], []
     truth = []
-    for ids, actual in contexts(args.tool, args.model, args.corpus, args.contexts, rng):
+    for ids, actual in contexts(args.tool, args.model, args.corpus, args.contexts, rng, canonical):
         logp = model.step(ids, model.start())
         truth.append(float(logp[actual]))
         keeps = np.array(canonical.every_next(ids)[:vocabulary])
@@ -167,7 +172,7 @@ def main():
 
     broke, ended_broken, broken_steps, steps = 0, 0, 0, 0
     first_breaks = []
-    for ids, _ in contexts(args.tool, args.model, args.corpus, args.samples, rng):
+    for ids, _ in contexts(args.tool, args.model, args.corpus, args.samples, rng, canonical):
         cache = model.start()
         logp = model.step(ids, cache)
         text = list(ids)
