@@ -62,10 +62,8 @@ bool SplitMerge(const std::string& line, std::vector<std::pair<std::string, std:
 }  // namespace
 
 struct Tokenizer::WordCache {
-  std::mutex mutex;
   std::unordered_map<std::string, std::vector<std::uint32_t>> words;
-  std::once_flag leads_once;
-  std::vector<std::uint8_t> leads_alone;
+  std::vector<std::uint8_t> leads_alone;  // made on first use
 };
 
 Tokenizer::Tokenizer() : cache_(std::make_unique<WordCache>()) {}
@@ -249,7 +247,6 @@ std::string Tokenizer::Decode(std::span<const std::uint32_t> ids) const {
 void Tokenizer::EncodeWord(std::string_view word, std::vector<std::uint32_t>* out) const {
   const bool cacheable = word.size() <= kCachedWordBytes;
   if (cacheable) {
-    std::lock_guard lock(cache_->mutex);
     const auto hit = cache_->words.find(std::string(word));
     if (hit != cache_->words.end()) {
       out->insert(out->end(), hit->second.begin(), hit->second.end());
@@ -298,7 +295,6 @@ void Tokenizer::EncodeWord(std::string_view word, std::vector<std::uint32_t>* ou
   for (std::int32_t i = 0; i >= 0; i = symbols[static_cast<std::size_t>(i)].next)
     out->push_back(symbols[static_cast<std::size_t>(i)].id);
   if (cacheable) {
-    std::lock_guard lock(cache_->mutex);
     if (cache_->words.size() >= kCacheWords) cache_->words.clear();
     cache_->words.emplace(std::string(word), std::vector<std::uint32_t>(out->begin() + static_cast<std::ptrdiff_t>(first), out->end()));
   }
@@ -371,8 +367,8 @@ bool Tokenizer::StaysCanonical(std::span<const std::uint32_t> canonical, std::ui
 }
 
 const std::vector<std::uint8_t>& Tokenizer::LeadsAlone() const {
-  std::call_once(cache_->leads_once, [this] {
-    auto& leads = cache_->leads_alone;
+  auto& leads = cache_->leads_alone;
+  if (leads.empty()) {
     leads.assign(Size(), 0);
     for (std::uint32_t id = 0; id < Size(); ++id) {
       const auto bytes = TokenBytes(id);
@@ -380,8 +376,8 @@ const std::vector<std::uint8_t>& Tokenizer::LeadsAlone() const {
       const auto alone = Encode(bytes);
       leads[id] = alone.size() == 1 && alone[0] == id ? kLeadsKept : kLeadsBroken;
     }
-  });
-  return cache_->leads_alone;
+  }
+  return leads;
 }
 
 void Tokenizer::CanonicalNext(std::span<const std::uint32_t> canonical, std::vector<std::uint8_t>* keeps) const {

@@ -4,13 +4,13 @@
 // tokens as the reference tokenizer for any text, and any bytes at all turn
 // into tokens that decode back to them (see pretokenize.h for bytes that are
 // not UTF-8). Special tokens (<|endoftext|>) are never matched in a text:
-// their spelling there is plain text.
+// their spelling there is plain text. One thread at a time: it keeps the
+// words it has encoded.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
