@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,9 +15,23 @@
 
 namespace core_dumps {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// Under AddressSanitizer a SIGSEGV is the sanitizer's to report, and it
+// then aborts: the signal a process ends by.
+inline int SignalThatEnds(int sent) { return kUnderAddressSanitizer && sent == SIGSEGV ? SIGABRT : sent; }
+
+// AddressSanitizer sets every process's core limit to 0 as it starts, so a
+// process under it never starts allowed a core, whatever it inherits.
+inline constexpr bool kStartsAllowedCores = !kUnderAddressSanitizer;
+
 // Whether `pid` has memory of its own, writable and nameless, that core
-// dumps leave out (VmFlags "dd"; the kernel's own pages, such as [vvar],
-// are left out anyway).
+// dumps leave out and that is wiped in a forked child (VmFlags "dd", "wf"):
+// where a secret is kept.
 inline bool HasMappingLeftOutOfDumps(pid_t pid) {
   std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
   bool nameless = false;
@@ -31,7 +46,13 @@ inline bool HasMappingLeftOutOfDumps(pid_t pid) {
       nameless = name.empty() && perms.rfind("rw", 0) == 0;
       continue;
     }
-    if (nameless && line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" dd ") != std::string::npos) return true;
+    // Wiped in a forked child and left out of dumps: the secret's own pages
+    // (locked too, "lo", but AddressSanitizer makes mlock do nothing). The
+    // sanitizer's shadow is left out of dumps too, but not wiped.
+    const std::string flags = line + " ";
+    if (nameless && line.rfind("VmFlags:", 0) == 0 && flags.find(" dd ") != std::string::npos &&
+        flags.find(" wf ") != std::string::npos)
+      return true;
   }
   return false;
 }

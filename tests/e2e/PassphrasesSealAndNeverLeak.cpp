@@ -214,7 +214,9 @@ TEST(PassphraseMemory, TheWindowHoldingAPassphraseLeavesNoCoreDump) {
     Desktop window(LaunchOptions{work.Path(), ProgramUnderTest(), {}, {"prlimit", "--core=unlimited"}});
     const pid_t pid = window.Pid();
     EXPECT_FALSE(core_dumps::HasMappingLeftOutOfDumps(pid));
-    EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "unlimited");
+    if (core_dumps::kStartsAllowedCores) {
+      EXPECT_EQ(core_dumps::CoreSizeLimit(pid), "unlimited");
+    }
     window.PressInEditor({"ctrl+shift+p"});
     ASSERT_TRUE(window.AnswerPassphrase(kPassphrase));
     ASSERT_TRUE(WaitUntil([&] { return window.ShowsSealMark(); }, 5s));

@@ -519,7 +519,7 @@ TEST_F(TextoTools, AToolHoldingAPassphraseLeavesNoCoreDump) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       ::close(ends[1]);
       ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(WTERMSIG(status), core_dumps::SignalThatEnds(signal));
       if (holding) {
         EXPECT_FALSE(WCOREDUMP(status));
         EXPECT_EQ(core_dumps::CoresIn(work), 0);
