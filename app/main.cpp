@@ -38,7 +38,7 @@ void StopOnSignal(int signal) {
     return;
   }
   Application->Stop(signal);
-  StopRunningToolsWithGrace();
+  runner::StopRunningToolsWithGrace();
 }
 
 int RefuseWithoutDisplay(const std::string& why) {
