@@ -29,8 +29,7 @@ add_executable(vextrel WIN32
   Unit1.cpp Unit1.h ${CMAKE_CURRENT_BINARY_DIR}/ui_Unit1.h
   Unit1Runner.cpp
   Unit1Commands.cpp
-  Unit1Passphrase_windows.cpp
-  Unit1PassphraseChoice.cpp
+  Unit1Passphrase.cpp
   PassphraseRules.cpp PassphraseRules.h PassphraseControls.h
   ApplicationRunHost.cpp ApplicationRunHost.h
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc

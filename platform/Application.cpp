@@ -1,10 +1,37 @@
 #include "platform/Application.h"
 
+#include <cstdio>
+
 #include "platform/Form.h"
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv) : qt_(argc, argv) {
+namespace {
+
+QtMessageHandler toolkitsHandler = nullptr;
+void (*whenTheDisplayCannotOpen)() = nullptr;
+
+void WhileTheToolkitStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && whenTheDisplayCannotOpen != nullptr) whenTheDisplayCannotOpen();
+  if (toolkitsHandler != nullptr) toolkitsHandler(type, context, text);
+  else std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+TApplication::StartWatch::StartWatch(void (*displayCannotOpen)()) {
+  whenTheDisplayCannotOpen = displayCannotOpen;
+  toolkitsHandler = qInstallMessageHandler(WhileTheToolkitStarts);
+}
+
+TApplication::StartWatch::~StartWatch() {
+  qInstallMessageHandler(toolkitsHandler);
+  whenTheDisplayCannotOpen = nullptr;
+}
+
+TApplication::TApplication(int& argc, char** argv, void (*displayCannotOpen)())
+    : startWatch_(std::in_place, displayCannotOpen), qt_(argc, argv) {
+  startWatch_.reset();
   // The end of the program is ours to decide: closing the main form ends it,
   // but only once a waiting handler has finished.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 class TApplication {
 public:
   // Creates the Qt application; `argc` and `argv` must outlive this object.
-  TApplication(int& argc, char** argv);
+  // A display that cannot be opened is the toolkit's fatal error, which
+  // would abort the program and dump its core: `displayCannotOpen`, when
+  // given, is called in its place, after the toolkit's own words, and ends
+  // the program.
+  TApplication(int& argc, char** argv, void (*displayCannotOpen)() = nullptr);
   ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
@@ -72,6 +77,12 @@ public:
 private:
   void Adopt(std::unique_ptr<TForm> form);
 
+  // Watches the toolkit's messages while it starts (before qt_).
+  struct StartWatch {
+    explicit StartWatch(void (*displayCannotOpen)());
+    ~StartWatch();
+  };
+  std::optional<StartWatch> startWatch_;
   QApplication qt_;
   std::string title_;
   TForm* mainForm_ = nullptr;

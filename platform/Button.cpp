@@ -11,6 +11,10 @@
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAutoDefault(false);
+  QObject* form = parent != nullptr ? static_cast<QObject*>(parent) : this;
+  connect(this, &QPushButton::clicked, form, [this] {
+    if (OnClick) OnClick(this);
+  });
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {

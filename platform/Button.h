@@ -8,10 +8,16 @@
 #include <QPushButton>
 #include <chrono>
 
+#include "platform/Classes.h"
+
 class TButton : public QPushButton {
   Q_OBJECT
 public:
   explicit TButton(QWidget* parent = nullptr);
+
+  // What a click does. The click reaches it through the form the button is
+  // on, as the form's own handler.
+  TNotifyEvent OnClick;
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,5 +3,10 @@
 // object that raised it as `Sender`.
 
 #include <QObject>
+#include <functional>
 
 using TObject = QObject;
+
+// An event property (a button's OnClick): the handler the form sets,
+// called with the object that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;

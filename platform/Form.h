@@ -11,10 +11,14 @@
 // controls exist.
 
 #include <QFont>
+#include <QKeySequence>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+#include "platform/Shortcuts.h"
 
 class QScrollBar;
 
@@ -76,6 +80,11 @@ public:
   bool Busy() const { return busy_; }
   void SetBusy(bool busy);
 
+  // A key that calls `handler` wherever the focus is in the form: `key` is
+  // an upper-case letter or digit ('P'), `modifiers` the TShortcutModifier
+  // bits held with it. `hint` tells what it does.
+  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler, const std::string& hint = {});
+
   QScrollBar* HorzScrollBar() const { return horzScrollBar_; }
   QScrollBar* VertScrollBar() const { return vertScrollBar_; }
 
@@ -129,6 +138,9 @@ private:
   QMargins placedMargins_;
   QSize placedClientSize_;
 };
+
+// The key sequence Qt knows `shortcut` by.
+QKeySequence KeySequenceOf(TShortCut shortcut);
 
 // The family the form uses for `wanted` at `pixelSize`: the first of the
 // font itself and the sans-serif faces close to it that the machine has and

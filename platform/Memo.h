@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
+#include "platform/Shortcuts.h"
 #include "text/Strings.h"
 #include "text/TextBuffer.h"
 
@@ -74,6 +76,9 @@ public:
 
   TMemoStrings* Lines;
 
+  // The context menu's own entries, after the editor's.
+  void SetMenuEntries(std::vector<TMenuEntry> entries);
+
 protected:
   // The frame shows the focus: a ring in place of the frame while the editor
   // has the keyboard focus, not only the caret.
@@ -82,5 +87,8 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
 
 private:
+  void ShowMenu(const QPoint& position);
+
   std::unique_ptr<TMemoStrings> lines_;
+  std::vector<TMenuEntry> menuEntries_;
 };

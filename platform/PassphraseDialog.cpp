@@ -1,5 +1,6 @@
 #include "platform/PassphraseDialog.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -204,8 +205,14 @@ bool AskPassphrase(QWidget* parent, TPassphrasePurpose purpose, const TPassphras
   // What is typed lies in the toolkit's memory too, beyond our reach: from
   // now on the program leaves no core dump.
   base::KeepProcessOutOfCoreDumps();
+  // Asked in the middle of a command, under its busy cursor: the dialog
+  // waits for the user, not for a tool.
+  const bool overBusy = QApplication::overrideCursor() != nullptr;
+  if (overBusy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   TPassphraseDialog dialog(parent, purpose, rules);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const bool given = dialog.exec() == QDialog::Accepted;
+  if (overBusy) QApplication::restoreOverrideCursor();
+  if (!given) return false;
   passphrase = dialog.TakePassphrase();
   return true;
 }

@@ -11,21 +11,15 @@ class TButton : public TControl {
 public:
   explicit TButton(TControl* parent = nullptr) : TControl(parent) {}
 
-  void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
-  // What a click does; the form calls it when the button is pressed.
+  // What a click does.
+  TNotifyEvent OnClick;
+  // The form calls it when the button is pressed.
   void Click() {
-    if (onClick_) onClick_();
+    if (OnClick) OnClick(this);
   }
-  // The signal the form code connects to (a name only, as the Qt build's).
-  void clicked() {}
 
   void CreateHandle(void* parent, const TBounds& bounds, int id, void* font) override;
-
-private:
-  std::function<void()> onClick_;
 };
-
-using QPushButton = TButton;
 
 // Whether the click being handled now came from the mouse, not from Space or
 // Enter on a focused button.

@@ -1,8 +1,8 @@
 #pragma once
 // The root of everything that can raise an event: handlers receive the
-// object that raised it as `Sender`. On Windows the program's own; the form
-// code's Q_OBJECT (which the Qt build's meta-object compiler reads) says
-// nothing here.
+// object that raised it as `Sender`.
+
+#include <functional>
 
 class TObject {
 public:
@@ -12,4 +12,6 @@ public:
   TObject& operator=(const TObject&) = delete;
 };
 
-#define Q_OBJECT
+// An event property (a button's OnClick): the handler the form sets,
+// called with the object that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;

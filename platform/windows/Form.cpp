@@ -138,7 +138,8 @@ TForm::~TForm() {
   if (accelerators_ != nullptr) DestroyAcceleratorTable(static_cast<HACCEL>(accelerators_));
 }
 
-void TForm::AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler) {
+void TForm::AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler,
+                        const std::string& /*hint*/) {
   shortcuts_.push_back(Shortcut{key, modifiers, std::move(handler)});
   if (accelerators_ != nullptr) DestroyAcceleratorTable(static_cast<HACCEL>(std::exchange(accelerators_, nullptr)));
 }

@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Shortcuts.h"
 
 enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-// The keys held with a shortcut's key (TForm::AddShortcut).
-enum TShortcutModifier : unsigned { smCtrl = 1, smShift = 2, smAlt = 4 };
 
 // How a window first shows: in its normal state, minimised or maximised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -75,9 +73,6 @@ private:
   unsigned anchors_ = akLeft | akTop;
 };
 
-// The form code takes its controls' parents as the Qt build's does.
-using QWidget = TControl;
-
 class TForm : public TControl {
 public:
   explicit TForm(TControl* parent = nullptr);
@@ -116,16 +111,10 @@ public:
   void Show();
   void Hide();
 
-  // A button's click goes to `handler`, as the Qt build's connect does.
-  template <typename Control, typename Signal, typename Handler>
-  void connect(Control* control, Signal, TForm*, Handler handler) {
-    control->SetOnClick(std::function<void()>(std::move(handler)));
-  }
-
   // A key that calls `handler` wherever the focus is in the form: `key` is
   // a virtual-key code ('P'), `modifiers` the TShortcutModifier bits held
-  // with it. Add them before the form shows.
-  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler);
+  // with it. Add them before the form shows. `hint` tells what it does.
+  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler, const std::string& hint = {});
   // Whether `message` (a MSG* taken from the queue) was a shortcut of the
   // form; it has been handled then. The message loop asks first.
   bool TranslateShortcut(void* message);

@@ -16,5 +16,3 @@ public:
 private:
   bool visible_ = true;
 };
-
-using QLabel = TLabel;
