@@ -35,8 +35,7 @@ add_executable(vextrel WIN32
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.ico
 )
-# "platform/X.h" is the Windows platform's (see platform/windows).
-target_include_directories(vextrel BEFORE PRIVATE ${VEXTREL_PLATFORM_INCLUDE} ${CMAKE_CURRENT_BINARY_DIR})
+target_include_directories(vextrel PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(vextrel PRIVATE vextrel_platform vextrel_conversion vextrel_text vextrel_runner
   vextrel_passphrase_rule)
 vextrel_target_defaults(vextrel)

@@ -12,7 +12,7 @@
 #include "app/Messages.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
-#include "platform/StopSignals.h"
+#include "platform/qt/StopSignals.h"
 #include "runner/Runner.h"
 #include "text/LineBreaks.h"
 

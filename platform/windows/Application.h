@@ -74,5 +74,3 @@ private:
   bool stoppedAtOnce_ = false;
   int processDepth_ = 0;
 };
-
-extern TApplication* Application;

@@ -1,8 +1,5 @@
 #pragma once
-// The root of everything that can raise an event: handlers receive the
-// object that raised it as `Sender`.
-
-#include <functional>
+// TObject on Windows: the program's own root (platform/Classes.h).
 
 class TObject {
 public:
@@ -11,7 +8,3 @@ public:
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
 };
-
-// An event property (a button's OnClick): the handler the form sets,
-// called with the object that raised the event.
-using TNotifyEvent = std::function<void(TObject* Sender)>;

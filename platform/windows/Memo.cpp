@@ -1,5 +1,7 @@
 #include "platform/Memo.h"
 
+#include "platform/Busy.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <windowsx.h>
@@ -209,3 +211,5 @@ void TMemo::ShowMenu(int screenX, int screenY) {
     if (onClick) onClick();
   }
 }
+
+void SetEditorReadOnly(TMemo& memo, bool readOnly) { memo.SetReadOnly(readOnly); }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Form.h"
+#include "platform/windows/Control.h"
 #include "text/Strings.h"
 #include "text/TextBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/StopSignals.h"
+#include "platform/qt/StopSignals.h"
 
 #include <QSocketNotifier>
 

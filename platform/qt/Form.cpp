@@ -16,9 +16,9 @@
 #include <cstdlib>
 
 #include "platform/Application.h"
-#include "platform/FormAccessible.h"
-#include "platform/Scaling.h"
-#include "platform/ScreenFit.h"
+#include "platform/qt/FormAccessible.h"
+#include "platform/qt/Scaling.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace {
 

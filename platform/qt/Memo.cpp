@@ -8,8 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "platform/EditorText.h"
-#include "platform/FocusMark.h"
+#include "platform/qt/EditorText.h"
+#include "platform/qt/FocusMark.h"
 #include "platform/Form.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"

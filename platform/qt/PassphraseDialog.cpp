@@ -1,4 +1,4 @@
-#include "platform/PassphraseDialog.h"
+#include "platform/qt/PassphraseDialog.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -198,7 +198,7 @@ void TPassphraseDialog::EmptyFields() {
   if (ConfirmEdit) ConfirmEdit->clear();
 }
 
-bool AskPassphrase(QWidget* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
+bool AskPassphrase(TForm* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;

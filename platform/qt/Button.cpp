@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyleHints>
 
-#include "platform/FocusMark.h"
+#include "platform/qt/FocusMark.h"
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
