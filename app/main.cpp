@@ -12,7 +12,6 @@
 #include "app/Messages.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
-#include "platform/qt/StopSignals.h"
 #include "runner/Runner.h"
 #include "text/LineBreaks.h"
 
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
   if (!noDisplay.empty()) return RefuseWithoutDisplay(noDisplay);
   SetCurrentLeadBytes(LeadBytesOfCurrentLocale());
   TApplication application(argc, argv, DisplayCannotOpen);
-  const StopSignals stopSignals(StopOnSignal);
+  Application->WatchStopSignals(StopOnSignal);
   // Qt has taken its own options out of the command line; the rest are ours.
   launch = ReadLaunchOptions(Arguments(argc, argv));
   if (!launch.error.empty()) return RefuseCommandLine(launch);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Form.h"
+#include "platform/qt/StopSignals.h"
 
 TApplication* Application = nullptr;
 
@@ -39,8 +40,13 @@ TApplication::TApplication(int& argc, char** argv, void (*displayCannotOpen)())
 }
 
 TApplication::~TApplication() {
+  stopSignals_.reset();
   forms_.clear();
   if (Application == this) Application = nullptr;
+}
+
+void TApplication::WatchStopSignals(std::function<void(int signal)> handler) {
+  stopSignals_ = std::make_unique<StopSignals>(std::move(handler));
 }
 
 void TApplication::SetTitle(const std::string& title) {

@@ -3,12 +3,15 @@
 // the event loop. One instance, reached through the global `Application`.
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Form.h"
+
+class StopSignals;
 
 class TApplication {
 public:
@@ -74,6 +77,11 @@ public:
   // True while some handler is inside ProcessMessages.
   bool ProcessingMessages() const { return processDepth_ > 0; }
 
+  // SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) call
+  // `handler` with the signal from the event loop, where any work is safe,
+  // for as long as the application lives.
+  void WatchStopSignals(std::function<void(int signal)> handler);
+
 private:
   void Adopt(std::unique_ptr<TForm> form);
 
@@ -84,6 +92,8 @@ private:
   };
   std::optional<StartWatch> startWatch_;
   QApplication qt_;
+  // After qt_, so that it ends before the toolkit does.
+  std::unique_ptr<StopSignals> stopSignals_;
   std::string title_;
   TForm* mainForm_ = nullptr;
   TWindowState mainFormState_ = TWindowState::wsNormal;

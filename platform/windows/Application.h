@@ -2,6 +2,7 @@
 // The application object: its title, its main form, the terminated flag and
 // the message loop. One instance, reached through the global `Application`.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,12 @@ public:
   // One pass over every pending message; returns when the queue is empty.
   void ProcessMessages();
   bool ProcessingMessages() const { return processDepth_ > 0; }
+
+  // SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) call
+  // `handler` with the signal from the event loop, where any work is safe,
+  // for as long as the application lives. Windows ends no program by a
+  // signal: nothing calls it here.
+  void WatchStopSignals(std::function<void(int signal)> /*handler*/) {}
 
 private:
   std::string title_;
