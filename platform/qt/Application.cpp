@@ -54,11 +54,6 @@ void TApplication::SetTitle(const std::string& title) {
   QCoreApplication::setApplicationName(QString::fromStdString(title));
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> form) {
-  if (!mainForm_) mainForm_ = form.get();
-  forms_.push_back(std::move(form));
-}
-
 void TApplication::Run() {
   if (terminated_) return;
   if (mainForm_) {
@@ -79,10 +74,6 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() {
-  struct Depth {
-    int& depth;
-    explicit Depth(int& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } inside(processDepth_);
+  const MessagePass inside(*this);
   QCoreApplication::processEvents();
 }
