@@ -4,11 +4,6 @@
 
 #include "runner/RunHost.h"
 
-// Stops the tools that run now, for a command that must end at once: their
-// process groups get SIGTERM, and SIGKILL after kToolGrace if they have not
-// ended; on Windows their jobs end at once.
-void StopRunningToolsWithGrace();
-
 class ApplicationRunHost final : public runner::RunHost {
 public:
   // `keptMessage`, when given, receives the runner's message in place of a

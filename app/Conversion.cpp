@@ -8,6 +8,7 @@
 
 #include "app/PassphraseControls.h"
 #include "app/WorkFiles.h"
+#include "base/SystemFiles.h"
 #include "runner/Runner.h"
 #include "runner/SecretPipe.h"
 #include "text/Exceptions.h"
@@ -51,16 +52,6 @@ std::string Warnings(std::string_view text) {
   return warnings;
 }
 
-// The system's name of a signal. Windows ends no program by a signal, so
-// there it is never asked for.
-std::string SignalName(int signal) {
-#ifdef _WIN32
-  return "signal " + std::to_string(signal);
-#else
-  return strsignal(signal);
-#endif
-}
-
 // Why a save of the work file `name` failed and where, after the fixed
 // message: the work files live in the current folder.
 std::string WhyTheSaveFailed(const EStreamError& failure, const char* name) {
@@ -73,11 +64,6 @@ std::string WhyTheSaveFailed(const EStreamError& failure, const char* name) {
   case ENOSPC:
     why = "the disk is full: " + file + " could not be written whole";
     break;
-#ifdef EDQUOT
-  case EDQUOT:
-    why = "the disk quota is used up: " + file + " could not be written whole";
-    break;
-#endif
   case EROFS:
     why = "the folder " + folder.string() + " cannot be written: its file system is read-only";
     break;
@@ -98,7 +84,9 @@ std::string WhyTheSaveFailed(const EStreamError& failure, const char* name) {
     why = created ? file + " could not be created" : file + " could not be written whole";
     break;
   default:
-    why = file + ": " + strerror(failure.SystemError());
+    why = base::IsQuotaUsedUp(failure.SystemError())
+              ? "the disk quota is used up: " + file + " could not be written whole"
+              : file + ": " + strerror(failure.SystemError());
     break;
   }
   return failure.Message() + ": " + why + ".";
@@ -127,7 +115,7 @@ std::string Checked(const runner::RunResult& result, const std::string& commandL
   const std::string tool = ToolName(commandLine);
   if (result.termSignal != 0)
     throw StepFailed{tool + " was stopped by signal " + std::to_string(result.termSignal) + " (" +
-                     SignalName(result.termSignal) + ")"};
+                     runner::SignalName(result.termSignal) + ")"};
   if (result.exitStatus != 0) {
     std::string said = LastLine(result.errorTail);
     if (said.empty())

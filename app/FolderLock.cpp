@@ -6,12 +6,20 @@
 #include <cerrno>
 
 #include "base/Retry.h"
+#include "base/UniqueFd.h"
 
-FolderLock::FolderLock()
-    : folder_(base::RetryOnInterrupt([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
-  if (!folder_.Valid()) return;
-  if (base::RetryOnInterrupt([this] { return flock(folder_.Get(), LOCK_EX | LOCK_NB); }) != 0) {
+struct FolderLock::Hold {
+  base::UniqueFd folder;
+};
+
+FolderLock::FolderLock() {
+  base::UniqueFd folder(base::RetryOnInterrupt([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!folder.Valid()) return;
+  if (base::RetryOnInterrupt([&folder] { return flock(folder.Get(), LOCK_EX | LOCK_NB); }) != 0) {
     heldElsewhere_ = errno == EWOULDBLOCK;
-    folder_.Reset();
+    return;
   }
+  hold_ = std::make_unique<Hold>(Hold{std::move(folder)});
 }
+
+FolderLock::~FolderLock() = default;

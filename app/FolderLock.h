@@ -3,18 +3,14 @@
 // one conversion. The work files have fixed names, so two copies of the
 // program converting in one folder would overwrite each other's files.
 
-#ifndef _WIN32
-#include "base/UniqueFd.h"
-#endif
+#include <memory>
 
 class FolderLock {
 public:
   // Tries to take the lock on the current working folder without waiting.
   // The lock goes with the descriptor: closing it releases the lock.
   FolderLock();
-#ifdef _WIN32
   ~FolderLock();
-#endif
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -25,10 +21,9 @@ public:
   bool Refused() const { return heldElsewhere_; }
 
 private:
-#ifdef _WIN32
-  void* mutex_ = nullptr;  // named after the folder (FolderLock_windows.cpp)
-#else
-  base::UniqueFd folder_;
-#endif
+  // The system's hold on the lock: the folder's descriptor (FolderLock.cpp),
+  // a mutex named after the folder on Windows (FolderLock_windows.cpp).
+  struct Hold;
+  std::unique_ptr<Hold> hold_;
   bool heldElsewhere_ = false;
 };

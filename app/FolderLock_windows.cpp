@@ -33,6 +33,10 @@ std::wstring FolderMutexName() {
 
 }  // namespace
 
+struct FolderLock::Hold {
+  HANDLE mutex;
+};
+
 FolderLock::FolderLock() {
   const std::wstring name = FolderMutexName();
   if (name.empty()) return;
@@ -43,11 +47,11 @@ FolderLock::FolderLock() {
     CloseHandle(mutex);
     return;
   }
-  mutex_ = mutex;
+  hold_ = std::make_unique<Hold>(Hold{mutex});
 }
 
 FolderLock::~FolderLock() {
-  if (mutex_ == nullptr) return;
-  ReleaseMutex(static_cast<HANDLE>(mutex_));
-  CloseHandle(static_cast<HANDLE>(mutex_));
+  if (!hold_) return;
+  ReleaseMutex(hold_->mutex);
+  CloseHandle(hold_->mutex);
 }

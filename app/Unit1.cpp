@@ -6,7 +6,7 @@
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : TForm(parent) {
+TForm1::TForm1() {
   Ui::TForm1 form;
   form.setupUi(this);
   Memo1 = form.Memo1;
@@ -16,6 +16,6 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   // controls.
   CreatePassphraseControls();
   Loaded();
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+  Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+  Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
 }

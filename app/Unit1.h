@@ -11,15 +11,9 @@
 #include "platform/Memo.h"
 #include "runner/RunResult.h"
 
-// The menu entries' actions and the menu's place are the Qt build's; on
-// Windows the shortcut and the editor's menu call the handlers themselves.
-class QAction;
-class QPoint;
-
 class TForm1 : public TForm {
-  Q_OBJECT
 public:
-  explicit TForm1(QWidget* parent = nullptr);
+  TForm1();
 
   void Button1Click(TObject* Sender);
   // Runs one outside program from `commandLine` and waits for its end while
@@ -46,9 +40,7 @@ public:
   TMemo* Memo1;
   TButton* Button1;
   TButton* Button2;
-  QAction* SetPassphraseAction;
-  QAction* ForgetPassphraseAction;
-  QLabel* SealMark;
+  TLabel* SealMark;
   // The passphrase set for this run of the program; empty when there is none.
   base::SecretBytes Passphrase;
 
@@ -59,7 +51,6 @@ protected:
 
 private:
   void CreatePassphraseControls();
-  void ShowEditorMenu(const QPoint& position);
 
   bool askingToStop_ = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/Busy.h"
 #include "platform/Button.h"
 #include "platform/Dialogs.h"
+#include "runner/Runner.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void TForm1::ClosedAgainWhileBusy() {
   askingToStop_ = false;
   if (!stop) return;
   Application->StopAtOnce();
-  StopRunningToolsWithGrace();
+  runner::StopRunningToolsWithGrace();
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {

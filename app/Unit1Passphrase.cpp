@@ -2,11 +2,7 @@
 // keyboard (Ctrl+Shift+P) and the editor's context menu both open, shown by
 // the seal mark beside the buttons, forgotten on request.
 
-#include <QAction>
-#include <QApplication>
-#include <QKeySequence>
-#include <QLabel>
-#include <QMenu>
+#include <utility>
 
 #include "app/PassphraseControls.h"
 #include "app/PassphraseRules.h"
@@ -17,60 +13,49 @@ namespace {
 
 // P for passphrase; with Shift, since Ctrl+P commonly prints, and no key of
 // the editor's own or of the desktop's usual ones is taken.
-const QKeySequence kSetPassphraseKey(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+constexpr TShortCut kSetPassphraseKey{'P', smCtrl | smShift};
+
+constexpr const char* kSetHint = "Sets a passphrase that Vextrel seals the text with";
+constexpr const char* kForgetHint = "Forgets the passphrase: Vextrel no longer seals";
 
 }  // namespace
 
 void TForm1::CreatePassphraseControls() {
   using namespace passphrase_controls;
-  SetPassphraseAction = new QAction(QString::fromUtf8(kSetCaption), this);
-  SetPassphraseAction->setShortcut(kSetPassphraseKey);
-  SetPassphraseAction->setShortcutContext(Qt::WindowShortcut);
-  SetPassphraseAction->setToolTip(QStringLiteral("Sets a passphrase that Vextrel seals the text with"));
-  addAction(SetPassphraseAction);
-  connect(SetPassphraseAction, &QAction::triggered, this, [this] { SetPassphraseClick(SetPassphraseAction); });
+  SealMark = new TLabel(this);
+  SealMark->SetName(kSealMarkName);
+  SealMark->SetCaption(kSealMarkCaption);
+  SealMark->SetBounds(kSealMarkLeft, kSealMarkTop, kSealMarkWidth, kSealMarkHeight);
+  SealMark->SetAnchors(kSealMarkAnchors);
+  SealMark->SetToolTip(kSealMarkToolTip);
+  SealMark->SetAccessibleDescription(SealMark->ToolTip());
+  SealMark->SetVisible(false);
 
-  ForgetPassphraseAction = new QAction(QString::fromUtf8(kForgetCaption), this);
-  ForgetPassphraseAction->setToolTip(QStringLiteral("Forgets the passphrase: Vextrel no longer seals"));
-  connect(ForgetPassphraseAction, &QAction::triggered, this,
-          [this] { ForgetPassphraseClick(ForgetPassphraseAction); });
-
-  SealMark = new QLabel(QString::fromUtf8(kSealMarkCaption), this);
-  SealMark->setObjectName(QString::fromUtf8(kSealMarkName));
-  SealMark->setGeometry(kSealMarkLeft, kSealMarkTop, kSealMarkWidth, kSealMarkHeight);
-  SealMark->setProperty("Anchors", QString::fromUtf8(kSealMarkAnchors));
-  SealMark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  SealMark->setToolTip(QString::fromUtf8(kSealMarkToolTip));
-  SealMark->setAccessibleDescription(SealMark->toolTip());
-  SealMark->hide();
-
-  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::ShowEditorMenu);
+  AddShortcut(kSetPassphraseKey.key, kSetPassphraseKey.modifiers, [this] { SetPassphraseClick(this); }, kSetHint);
+  Memo1->SetMenuEntries({
+      TMenuEntry{kSetCaption, kSetPassphraseKey, kSetHint, [this] { return !Busy(); },
+                 [this] { SetPassphraseClick(this); }},
+      TMenuEntry{kForgetCaption, {}, kForgetHint, [this] { return !Busy() && !Passphrase.Empty(); },
+                 [this] { ForgetPassphraseClick(this); }},
+  });
 }
 
-// The editor's own menu, then the passphrase's two entries.
-void TForm1::ShowEditorMenu(const QPoint& position) {
-  QMenu* menu = Memo1->createStandardContextMenu(position);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addSeparator();
-  menu->addAction(SetPassphraseAction);
-  menu->addAction(ForgetPassphraseAction);
-  SetPassphraseAction->setEnabled(!Busy());
-  ForgetPassphraseAction->setEnabled(!Busy() && !Passphrase.Empty());
-  connect(menu, &QMenu::aboutToHide, this, [this] {
-    SetPassphraseAction->setEnabled(true);
-    ForgetPassphraseAction->setEnabled(true);
-  });
-  menu->popup(Memo1->viewport()->mapToGlobal(position));
+void TForm1::SetPassphraseClick(TObject* /*Sender*/) {
+  if (Busy()) return;
+  base::SecretBytes chosen;
+  if (!AskPassphrase(this, TPassphrasePurpose::ppSeal, WindowPassphraseRules(), chosen)) return;
+  Passphrase = std::move(chosen);
+  UpdateSealMark();
+}
+
+void TForm1::ForgetPassphraseClick(TObject* /*Sender*/) {
+  if (Busy()) return;
+  Passphrase.Clear();
+  UpdateSealMark();
 }
 
 bool TForm1::AskRevealPassphrase() {
-  // Asked in the middle of a command: the dialog waits for the user, not
-  // for a tool.
-  QApplication::setOverrideCursor(Qt::ArrowCursor);
-  const bool given = AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
-  QApplication::restoreOverrideCursor();
-  return given;
+  return AskPassphrase(this, TPassphrasePurpose::ppReveal, WindowPassphraseRules(), Passphrase);
 }
 
-void TForm1::UpdateSealMark() { SealMark->setVisible(!Passphrase.Empty()); }
+void TForm1::UpdateSealMark() { SealMark->SetVisible(!Passphrase.Empty()); }

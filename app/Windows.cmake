@@ -29,15 +29,13 @@ add_executable(vextrel WIN32
   Unit1.cpp Unit1.h ${CMAKE_CURRENT_BINARY_DIR}/ui_Unit1.h
   Unit1Runner.cpp
   Unit1Commands.cpp
-  Unit1Passphrase_windows.cpp
-  Unit1PassphraseChoice.cpp
+  Unit1Passphrase.cpp
   PassphraseRules.cpp PassphraseRules.h PassphraseControls.h
   ApplicationRunHost.cpp ApplicationRunHost.h
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.rc
   ${CMAKE_CURRENT_BINARY_DIR}/vextrel.ico
 )
-# "platform/X.h" is the Windows platform's (see platform/windows).
-target_include_directories(vextrel BEFORE PRIVATE ${VEXTREL_PLATFORM_INCLUDE} ${CMAKE_CURRENT_BINARY_DIR})
+target_include_directories(vextrel PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(vextrel PRIVATE vextrel_platform vextrel_conversion vextrel_text vextrel_runner
   vextrel_passphrase_rule)
 vextrel_target_defaults(vextrel)

@@ -8,6 +8,7 @@
 
 #include "app/Messages.h"
 #include "base/Retry.h"
+#include "base/SystemFiles.h"
 #include "base/UniqueFd.h"
 #include "text/Exceptions.h"
 #include "text/Strings.h"
@@ -17,12 +18,6 @@ namespace {
 
 // The journal's first line, before the names it lists one a line.
 constexpr std::string_view kJournalHeader = "vextrel work files";
-
-#ifdef _WIN32
-constexpr int kCreateJournal = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kCreateJournal = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-#endif
 
 bool Stands(const std::string& name) {
   std::error_code unknown;
@@ -71,7 +66,7 @@ bool WriteJournal(const std::vector<const char*>& names) {
   std::string text(kJournalHeader);
   text += '\n';
   for (const char* name : names) text.append(name).append("\n");
-  base::UniqueFd journal(base::RetryOnInterrupt([] { return ::open(kWorkJournal, kCreateJournal, 0600); }));
+  base::UniqueFd journal(base::RetryOnInterrupt([] { return ::open(kWorkJournal, base::kCreateNew, 0600); }));
   if (!journal.Valid()) return false;
   std::string_view left = text;
   while (!left.empty()) {

@@ -1,6 +1,5 @@
 #include <signal.h>
 
-#include <QtGlobal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include "app/FirstWindowState.h"
 #include "app/LaunchOptions.h"
 #include "app/Messages.h"
-#include "app/StopSignals.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "runner/Runner.h"
@@ -38,7 +36,7 @@ void StopOnSignal(int signal) {
     return;
   }
   Application->Stop(signal);
-  StopRunningToolsWithGrace();
+  runner::StopRunningToolsWithGrace();
 }
 
 int RefuseWithoutDisplay(const std::string& why) {
@@ -46,15 +44,9 @@ int RefuseWithoutDisplay(const std::string& why) {
   return 1;
 }
 
-// While the toolkit starts, a display that is named but cannot be opened is
-// its fatal error, which would abort the program and dump its core: it is
-// told as the missing display it is. The toolkit's own words come before.
-QtMessageHandler toolkitsHandler = nullptr;
-void WhileTheToolkitStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) std::_Exit(RefuseWithoutDisplay("the display could not be opened"));
-  if (toolkitsHandler != nullptr) toolkitsHandler(type, context, text);
-  else std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
+// A display that is named but cannot be opened is told as the missing
+// display it is, after the toolkit's own words.
+[[noreturn]] void DisplayCannotOpen() { std::_Exit(RefuseWithoutDisplay("the display could not be opened")); }
 
 }  // namespace
 
@@ -72,10 +64,8 @@ int main(int argc, char** argv) {
   });
   if (!noDisplay.empty()) return RefuseWithoutDisplay(noDisplay);
   SetCurrentLeadBytes(LeadBytesOfCurrentLocale());
-  toolkitsHandler = qInstallMessageHandler(WhileTheToolkitStarts);
-  TApplication application(argc, argv);
-  qInstallMessageHandler(toolkitsHandler);
-  const StopSignals stopSignals(StopOnSignal);
+  TApplication application(argc, argv, DisplayCannotOpen);
+  Application->WatchStopSignals(StopOnSignal);
   // Qt has taken its own options out of the command line; the rest are ours.
   launch = ReadLaunchOptions(Arguments(argc, argv));
   if (!launch.error.empty()) return RefuseCommandLine(launch);

@@ -1,29 +1,26 @@
 #pragma once
-// The application object: its title, its main form, the terminated flag and
-// the event loop. One instance, reached through the global `Application`.
+// The application object (TApplication): its title, its main form, the
+// terminated flag and the event loop. One instance, reached through the
+// global `Application`. What it is on every platform is TCustomApplication
+// below; the platform's TApplication adds how it starts, its event loop
+// (Run, ProcessMessages, Terminate) and its title's reach.
 
-#include <QApplication>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Form.h"
 
-class TApplication {
+class TCustomApplication {
 public:
-  // Creates the Qt application; `argc` and `argv` must outlive this object.
-  TApplication(int& argc, char** argv);
-  ~TApplication();
-  TApplication(const TApplication&) = delete;
-  TApplication& operator=(const TApplication&) = delete;
+  virtual ~TCustomApplication() = default;
+  TCustomApplication(const TCustomApplication&) = delete;
+  TCustomApplication& operator=(const TCustomApplication&) = delete;
 
   void Initialize() {}
 
-  // The name under which the desktop lists the running program and the
-  // caption of its message boxes. It is the application name, so the X11
-  // window class and the Wayland app id carry it too.
   const std::string& Title() const { return title_; }
-  void SetTitle(const std::string& title);
 
   TForm* MainForm() const { return mainForm_; }
   // The first form created becomes the main form.
@@ -31,23 +28,21 @@ public:
   void CreateForm(Form*& reference) {
     auto form = std::make_unique<Form>();
     reference = form.get();
-    Adopt(std::move(form));
+    if (!mainForm_) mainForm_ = form.get();
+    forms_.push_back(std::move(form));
   }
 
   // How the launch asks the main form to open (TForm::WindowState).
   void SetMainFormState(TWindowState state) { mainFormState_ = state; }
 
-  // Shows the main form and handles events until the application is
-  // terminated.
-  void Run();
-
   // Marks the application as ending. In the event loop itself that ends the
   // loop; inside a handler that waits in ProcessMessages the handler runs to
   // its end first, and the loop ends once control is back in it.
-  void Terminate();
+  virtual void Terminate() = 0;
   bool Terminated() const { return terminated_; }
 
-  // Ends the application because of `signal` (SIGTERM, SIGHUP, SIGINT): as
+  // Ends the application because of `signal` (SIGTERM, SIGHUP, SIGINT; on
+  // Windows the session's end): as
   // Terminate() does, but a handler that waits should end its work now
   // rather than finish it. StopSignal() is 0 until then.
   void Stop(int signal) {
@@ -64,23 +59,41 @@ public:
   // Whether a handler that waits should end its work now.
   bool Stopping() const { return stopSignal_ != 0 || stoppedAtOnce_; }
 
-  // One pass over every pending event; returns when the queue is empty.
-  void ProcessMessages();
   // True while some handler is inside ProcessMessages.
   bool ProcessingMessages() const { return processDepth_ > 0; }
 
-private:
-  void Adopt(std::unique_ptr<TForm> form);
+protected:
+  TCustomApplication() = default;
 
-  QApplication qt_;
+  // Held for one pass of ProcessMessages.
+  class MessagePass {
+  public:
+    explicit MessagePass(TCustomApplication& application) : depth_(application.processDepth_) { ++depth_; }
+    ~MessagePass() { --depth_; }
+    MessagePass(const MessagePass&) = delete;
+    MessagePass& operator=(const MessagePass&) = delete;
+
+  private:
+    int& depth_;
+  };
+
   std::string title_;
   TForm* mainForm_ = nullptr;
   TWindowState mainFormState_ = TWindowState::wsNormal;
+  // The platform's destructor empties it while the toolkit still stands.
   std::vector<std::unique_ptr<TForm>> forms_;
   bool terminated_ = false;
+
+private:
   int stopSignal_ = 0;
   bool stoppedAtOnce_ = false;
   int processDepth_ = 0;
 };
+
+#ifdef VEXTREL_PLATFORM_WINDOWS
+#include "platform/windows/Application.h"
+#else
+#include "platform/qt/Application.h"
+#endif
 
 extern TApplication* Application;

@@ -3,14 +3,10 @@
 // program, and an editor that refuses edits while its text can still be
 // selected, scrolled and copied.
 
-#include <QApplication>
-
 #include "platform/Memo.h"
 
-inline void ShowBusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-inline void RestoreCursor() { QApplication::restoreOverrideCursor(); }
+// The busy cursor until RestoreCursor().
+void ShowBusyCursor();
+void RestoreCursor();
 
-inline void SetEditorReadOnly(TMemo& memo, bool readOnly) {
-  memo.setReadOnly(readOnly);
-  if (readOnly) memo.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-}
+void SetEditorReadOnly(TMemo& memo, bool readOnly);

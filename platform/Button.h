@@ -1,25 +1,16 @@
 #pragma once
-// A push button that behaves as the keyboard user expects of a dialog
-// button: Space and Enter click it while it has the focus, it is drawn as the
-// default button while it has the focus, and the arrow keys move the focus on
-// (Right and Down forward, Left and Up backward). Its focus is marked with a
-// ring that stands out from the button in any palette.
+// A push button (TButton): a click, from the mouse or from Space or Enter
+// while it has the focus, calls its OnClick.
 
-#include <QPushButton>
 #include <chrono>
 
-class TButton : public QPushButton {
-  Q_OBJECT
-public:
-  explicit TButton(QWidget* parent = nullptr);
+#include "platform/Classes.h"
 
-protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-};
+#ifdef VEXTREL_PLATFORM_WINDOWS
+#include "platform/windows/Button.h"
+#else
+#include "platform/qt/Button.h"
+#endif
 
 // Whether the click being handled now came from the mouse, not from Space or
 // Enter on a focused button.

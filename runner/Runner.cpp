@@ -1,6 +1,9 @@
 #include "runner/Runner.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -30,10 +33,20 @@ std::vector<ChildProcess*>& WaitedFor() {
   return children;
 }
 
+// When the tools stopped with grace get SIGKILL; none is due when empty.
+std::optional<std::chrono::steady_clock::time_point>& KillDue() {
+  static std::optional<std::chrono::steady_clock::time_point> due;
+  return due;
+}
+
 class WaitingFor {
 public:
   explicit WaitingFor(ChildProcess& child) : child_(child) { WaitedFor().push_back(&child_); }
-  ~WaitingFor() { std::erase(WaitedFor(), &child_); }
+  ~WaitingFor() {
+    std::erase(WaitedFor(), &child_);
+    // The stopped tools have all ended: a tool started later owes nothing.
+    if (WaitedFor().empty()) KillDue().reset();
+  }
   WaitingFor(const WaitingFor&) = delete;
   WaitingFor& operator=(const WaitingFor&) = delete;
 
@@ -46,6 +59,15 @@ private:
 void StopRunningTools(int signal) {
   for (ChildProcess* child : WaitedFor()) child->StopGroup(signal);
 }
+
+void StopRunningToolsWithGrace() {
+  // How long a tool has to end on SIGTERM (and remove what it was writing).
+  constexpr std::chrono::milliseconds kToolGrace{3000};
+  StopRunningTools(SIGTERM);
+  KillDue() = std::chrono::steady_clock::now() + kToolGrace;
+}
+
+std::string SignalName(int signal) { return strsignal(signal); }
 
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
                                  RunResult* result, int inheritedFd) {
@@ -64,6 +86,10 @@ bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
   bool ended = false;
   while (!ended) {
     ended = child->WaitForEnd(kWaitSlice);
+    if (!ended && KillDue() && std::chrono::steady_clock::now() >= *KillDue()) {
+      KillDue().reset();
+      StopRunningTools(SIGKILL);
+    }
     host.ProcessMessages();
   }
 

@@ -56,4 +56,13 @@ bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host,
 // usual (stopped by that signal). For the program's own end on a signal.
 void StopRunningTools(int signal);
 
+// Stops the tools that run now, for a command that must end at once: their
+// process groups get SIGTERM, and SIGKILL kToolGrace later if they have not
+// ended by then; on Windows their jobs end at once.
+void StopRunningToolsWithGrace();
+
+// The system's name of the signal that ended a tool (RunResult::termSignal).
+// Windows ends no program by a signal, so there it is never asked for.
+std::string SignalName(int signal);
+
 }  // namespace runner

@@ -208,6 +208,10 @@ void StopRunningTools(int /*signal*/) {
   for (HANDLE job : WaitedFor()) TerminateJobObject(job, 1);
 }
 
+void StopRunningToolsWithGrace() { StopRunningTools(0); }
+
+std::string SignalName(int signal) { return "signal " + std::to_string(signal); }
+
 bool RunProgramAndWaitForRelease(const std::string& commandLine, RunHost& host, RunResult* result,
                                  int inheritedFd) {
   if (result != nullptr) *result = RunResult{};

@@ -1,19 +1,14 @@
 #include "text/LineBreaks.h"
 
-#ifndef _WIN32
-#include <langinfo.h>
-#include <strings.h>
-#endif
-
 #include <bit>
-#include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "base/SystemFiles.h"
 
 namespace {
 
@@ -24,28 +19,6 @@ LeadByteSet& StoredLeadBytes() {
   static LeadByteSet set = LeadBytesOfCurrentLocale();
   return set;
 }
-
-#ifndef _WIN32
-bool IsUtf8Codeset() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-}
-
-// True when `lead` followed by some byte forms one complete two-byte
-// character in the current locale.
-bool StartsTwoByteCharacter(unsigned char lead) {
-  char one[1] = {static_cast<char>(lead)};
-  std::mbstate_t state{};
-  if (std::mbrlen(one, 1, &state) != static_cast<std::size_t>(-2)) return false;
-  for (int trail = 1; trail < 256; ++trail) {
-    char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    std::mbstate_t fresh{};
-    if (std::mbrlen(two, 2, &fresh) == 2) return true;
-  }
-  return false;
-}
-#endif
 
 // Bit i set where byte i of the 64 at `p` is CR, and where it is LF.
 struct BreakMasks {
@@ -184,22 +157,7 @@ const LeadByteSet& CurrentLeadBytes() { return StoredLeadBytes(); }
 
 void SetCurrentLeadBytes(const LeadByteSet& leadBytes) { StoredLeadBytes() = leadBytes; }
 
-LeadByteSet LeadBytesOfCurrentLocale() {
-  LeadByteSet set;
-#ifdef _WIN32
-  // The Windows program reads and writes its files in UTF-8 whatever the
-  // system's code page: the editor's UTF-16 goes out as UTF-8.
-  return set;
-#else
-  // UTF-8 sequences never hold CR or LF after their first byte, and a
-  // single-byte locale has no lead bytes at all.
-  if (MB_CUR_MAX == 1 || IsUtf8Codeset()) return set;
-  for (int b = 1; b < 256; ++b) {
-    if (StartsTwoByteCharacter(static_cast<unsigned char>(b))) set.set(static_cast<std::size_t>(b));
-  }
-  return set;
-#endif
-}
+LeadByteSet LeadBytesOfCurrentLocale() { return base::LeadBytesOfFileEncoding(); }
 
 std::size_t CountLoneBreaks(const std::string& bytes, const LeadByteSet& leadBytes) {
   return leadBytes.none() ? CountWithoutLeadBytes(bytes) : CountWithLeadBytes(bytes, leadBytes);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/Retry.h"
+#include "base/SystemFiles.h"
 #include "base/UniqueFd.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
@@ -17,28 +18,6 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-#ifdef _WIN32
-// Windows: files are opened in binary mode (no line-break translation) and
-// never inherited by a tool. A read or write takes at most 1 GiB at a time.
-constexpr int kOpenForReading = O_RDONLY | O_BINARY | O_NOINHERIT;
-constexpr int kOpenForSaving = O_RDWR | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
-constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
-ssize_t ReadSome(int fd, char* data, std::size_t size) {
-  return ::read(fd, data, static_cast<unsigned>(std::min(size, kLargestTransfer)));
-}
-ssize_t WriteSome(int fd, const char* data, std::size_t size) {
-  return ::write(fd, data, static_cast<unsigned>(std::min(size, kLargestTransfer)));
-}
-#else
-// Non-blocking so that a pipe standing at the name cannot stall the open;
-// anything but a regular file is refused after it.
-constexpr int kOpenForReading = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-// O_NOFOLLOW: the work files have fixed names, so a link planted at one
-// must not turn the save into an overwrite of whatever it points at.
-constexpr int kOpenForSaving = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
-ssize_t ReadSome(int fd, char* data, std::size_t size) { return ::read(fd, data, size); }
-ssize_t WriteSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-#endif
 
 // A name with a NUL in it would silently name a shorter path.
 bool IsUsableName(const std::string& fileName) {
@@ -60,7 +39,7 @@ std::size_t LineStart(const std::string& text, int index) {
 // work file stays open for the tool that runs next.
 base::UniqueFd OpenForReading(const std::string& fileName) {
   if (!IsUsableName(fileName)) throw EFOpenError(fileName);
-  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), kOpenForReading); }));
+  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), base::kOpenForReading); }));
   if (!file.Valid()) throw EFOpenError(fileName);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(fileName);
@@ -79,7 +58,7 @@ std::string ReadWhole(int fd, const std::string& fileName) {
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n =
-        base::RetryOnInterrupt([&] { return ReadSome(fd, bytes.data() + got, size - got); });
+        base::RetryOnInterrupt([&] { return base::ReadSome(fd, bytes.data() + got, size - got); });
     // A file that cannot be read is no different to the caller from one
     // that cannot be opened; its text must not replace the editor's.
     if (n < 0) throw EFOpenError(fileName);
@@ -96,7 +75,7 @@ std::string ReadWhole(int fd, const std::string& fileName) {
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n =
-        base::RetryOnInterrupt([&] { return WriteSome(fd, bytes.data(), bytes.size()); });
+        base::RetryOnInterrupt([&] { return base::WriteSome(fd, bytes.data(), bytes.size()); });
     if (n <= 0) {
       if (n == 0) errno = 0;  // no reason given
       return false;
@@ -148,7 +127,7 @@ void TStrings::Delete(int index) {
 
 void TStrings::SaveToFile(const std::string& fileName) const {
   if (!IsUsableName(fileName)) throw EFCreateError(fileName);
-  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), kOpenForSaving, 0600); }));
+  base::UniqueFd file(base::RetryOnInterrupt([&] { return ::open(fileName.c_str(), base::kOpenForSaving, 0600); }));
   if (!file.Valid()) throw EFCreateError(fileName, errno);
   const std::string text = OutOfMemoryAsEOutOfMemory([&] { return buffer_.Text(); });
   if (!WriteAll(file.Get(), text)) throw EWriteError(errno);

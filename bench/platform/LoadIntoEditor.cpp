@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EditorText.h"
+#include "platform/qt/EditorText.h"
 #include "platform/Memo.h"
 #include "text/LineBreaks.h"
 

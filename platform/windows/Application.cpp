@@ -66,11 +66,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() {
-  struct Depth {
-    int& depth;
-    explicit Depth(int& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } inside(processDepth_);
+  const MessagePass inside(*this);
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {

@@ -1,8 +1,5 @@
 #pragma once
-// The root of everything that can raise an event: handlers receive the
-// object that raised it as `Sender`. On Windows the program's own; the form
-// code's Q_OBJECT (which the Qt build's meta-object compiler reads) says
-// nothing here.
+// TObject on Windows: the program's own root (platform/Classes.h).
 
 class TObject {
 public:
@@ -11,5 +8,3 @@ public:
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
 };
-
-#define Q_OBJECT

@@ -15,68 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Classes.h"
+#include "platform/Shortcuts.h"
+#include "platform/windows/Control.h"
 
-enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-// The keys held with a shortcut's key (TForm::AddShortcut).
-enum TShortcutModifier : unsigned { smCtrl = 1, smShift = 2, smAlt = 4 };
-
-// How a window first shows: in its normal state, minimised or maximised.
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
-
-struct TBounds {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-class TControl : public TObject {
-public:
-  // A control belongs to its parent, which deletes it.
-  explicit TControl(TControl* parent);
-  ~TControl() override;
-
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  // The window text: the form's title, a button's caption.
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string caption);
-  // Bounds in the description's pixels, relative to the client area.
-  void SetBounds(int left, int top, int width, int height) { design_ = {left, top, width, height}; }
-  const TBounds& DesignBounds() const { return design_; }
-  // "akLeft,akTop,..." as the description writes them; left and top by default.
-  void SetAnchors(const std::string& names);
-  unsigned Anchors() const { return anchors_; }
-  // What assistive technology names and describes the control by, and the
-  // tip that shows while the mouse rests on it.
-  const std::string& AccessibleName() const { return accessibleName_; }
-  void SetAccessibleName(std::string name) { accessibleName_ = std::move(name); }
-  const std::string& AccessibleDescription() const { return accessibleDescription_; }
-  void SetAccessibleDescription(std::string text) { accessibleDescription_ = std::move(text); }
-  const std::string& ToolTip() const { return toolTip_; }
-  void SetToolTip(std::string text) { toolTip_ = std::move(text); }
-
-  TControl* Parent() const { return parent_; }
-  // The window (an HWND) once made, else null.
-  void* Handle() const { return handle_; }
-
-  // Makes the control's window as a child of `parent` at `bounds` (screen
-  // pixels) with the control id `id` and the font `font` (an HFONT).
-  virtual void CreateHandle(void* parent, const TBounds& bounds, int id, void* font) = 0;
-
-protected:
-  void* handle_ = nullptr;
-
-private:
-  friend class TForm;
-  TControl* parent_;
-  std::vector<TControl*> children_;
-  std::string name_, caption_, accessibleName_, accessibleDescription_, toolTip_;
-  TBounds design_;
-  unsigned anchors_ = akLeft | akTop;
-};
-
-// The form code takes its controls' parents as the Qt build's does.
-using QWidget = TControl;
 
 class TForm : public TControl {
 public:
@@ -116,16 +57,10 @@ public:
   void Show();
   void Hide();
 
-  // A button's click goes to `handler`, as the Qt build's connect does.
-  template <typename Control, typename Signal, typename Handler>
-  void connect(Control* control, Signal, TForm*, Handler handler) {
-    control->SetOnClick(std::function<void()>(std::move(handler)));
-  }
-
   // A key that calls `handler` wherever the focus is in the form: `key` is
   // a virtual-key code ('P'), `modifiers` the TShortcutModifier bits held
-  // with it. Add them before the form shows.
-  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler);
+  // with it. Add them before the form shows. `hint` tells what it does.
+  void AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler, const std::string& hint = {});
   // Whether `message` (a MSG* taken from the queue) was a shortcut of the
   // form; it has been handled then. The message loop asks first.
   bool TranslateShortcut(void* message);

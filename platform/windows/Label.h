@@ -2,7 +2,7 @@
 // A line of text on the form (the system's STATIC class): screen readers
 // name it by its text. It can be hidden and shown again.
 
-#include "platform/Form.h"
+#include "platform/windows/Control.h"
 
 class TLabel : public TControl {
 public:
@@ -16,5 +16,3 @@ public:
 private:
   bool visible_ = true;
 };
-
-using QLabel = TLabel;

@@ -1,5 +1,7 @@
 #include "platform/Memo.h"
 
+#include "platform/Busy.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <windowsx.h>
@@ -162,7 +164,8 @@ void TMemo::ShowMenu(int screenX, int screenY) {
   if (!menuEntries_.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
     const TMenuEntry& entry = menuEntries_[i];
-    add(kFirstEntry + static_cast<UINT>(i), Wide(entry.caption), !entry.enabled || entry.enabled());
+    const std::string shortcut = ShortCutText(entry.shortcut);
+    add(kFirstEntry + static_cast<UINT>(i), Wide(shortcut.empty() ? entry.caption : entry.caption + "\t" + shortcut), !entry.enabled || entry.enabled());
   }
 
   // From the keyboard: at the caret, or at the editor's corner.
@@ -208,3 +211,5 @@ void TMemo::ShowMenu(int screenX, int screenY) {
     if (onClick) onClick();
   }
 }
+
+void SetEditorReadOnly(TMemo& memo, bool readOnly) { memo.SetReadOnly(readOnly); }

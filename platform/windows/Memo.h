@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Form.h"
+#include "platform/windows/Control.h"
 #include "text/Strings.h"
 #include "text/TextBuffer.h"
 
@@ -47,16 +47,6 @@ struct MemoBufferHolder {
 class TMemoStrings : private detail::MemoBufferHolder, public TStrings {
 public:
   explicit TMemoStrings(TMemo& editor) : detail::MemoBufferHolder(editor), TStrings(buffer) {}
-};
-
-// An entry the editor's context menu shows after its own (Undo, Cut, Copy,
-// Paste, Delete, Select All). `caption` as the menu writes it: "&" before
-// the access key, a tab before the shortcut's name. `enabled`, when given,
-// is asked each time the menu opens.
-struct TMenuEntry {
-  std::string caption;
-  std::function<bool()> enabled;
-  std::function<void()> onClick;
 };
 
 class TMemo : public TControl {

@@ -334,7 +334,7 @@ DialogTemplate MakeTemplate(TPassphrasePurpose purpose) {
 
 }  // namespace
 
-bool AskPassphrase(TControl* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
+bool AskPassphrase(TForm* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;

@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "app/Unit1.h"
-#include "platform/PassphraseDialog.h"
-#include "platform/Scaling.h"
+#include "platform/qt/PassphraseDialog.h"
+#include "platform/qt/Scaling.h"
 #include "tests/app/WindowTestApp.h"
 
 namespace {

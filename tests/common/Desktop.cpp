@@ -187,6 +187,18 @@ Desktop::Desktop(LaunchOptions options) : options_(std::move(options)) {
   // The window manager has framed and placed it once it reports the frame.
   WaitUntil([&] { return Capture({"xprop", "-id", window_, "_NET_FRAME_EXTENTS"}).find('=') != std::string::npos; },
             10s);
+  // Mapped is not yet painted: until the program first paints, the window's
+  // pixels are black, which a look at the screen (ShowsSealMark) would take
+  // for dark letters on a loaded machine. Its editor and buttons are light.
+  if (!options_.minimized) {
+    WaitUntil(
+        [&] {
+          const std::string mean =
+              Capture({"import", "-window", window_, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"});
+          return !mean.empty() && std::stod(mean) > 0.3;
+        },
+        10s);
+  }
 }
 
 Desktop::~Desktop() {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/EditorText.h"
+#include "platform/qt/EditorText.h"
 #include "platform/windows/WideText.h"
 #include "tests/platform/QtTestApp.h"
 

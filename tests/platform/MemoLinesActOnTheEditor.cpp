@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/EditorText.h"
+#include "platform/qt/EditorText.h"
 #include "platform/Memo.h"
 #include "tests/common/TempFolder.h"
 #include "tests/platform/QtTestApp.h"

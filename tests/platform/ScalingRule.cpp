@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Scaling.h"
+#include "platform/qt/Scaling.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/ScreenFit.h"
+#include "platform/qt/ScreenFit.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& r, std::ostream* os) {

@@ -5,12 +5,13 @@
 // safe. A signal that was ignored when the program started (nohup) stays
 // ignored. One instance, for the life of the application object.
 
-#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/UniqueFd.h"
+
+class QSocketNotifier;
 
 class StopSignals {
 public:

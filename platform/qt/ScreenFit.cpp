@@ -1,4 +1,4 @@
-#include "platform/ScreenFit.h"
+#include "platform/qt/ScreenFit.h"
 
 #include <algorithm>
 

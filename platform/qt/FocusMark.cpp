@@ -1,4 +1,4 @@
-#include "platform/FocusMark.h"
+#include "platform/qt/FocusMark.h"
 
 #include <QPainter>
 #include <algorithm>

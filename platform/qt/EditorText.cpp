@@ -1,4 +1,4 @@
-#include "platform/EditorText.h"
+#include "platform/qt/EditorText.h"
 
 #include <cstdint>
 

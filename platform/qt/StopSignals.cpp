@@ -1,4 +1,6 @@
-#include "app/StopSignals.h"
+#include "platform/qt/StopSignals.h"
+
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -15,9 +16,9 @@
 #include <cstdlib>
 
 #include "platform/Application.h"
-#include "platform/FormAccessible.h"
-#include "platform/Scaling.h"
-#include "platform/ScreenFit.h"
+#include "platform/qt/FormAccessible.h"
+#include "platform/qt/Scaling.h"
+#include "platform/qt/ScreenFit.h"
 
 namespace {
 
@@ -288,6 +289,23 @@ void TForm::WatchForFrame() {
     }
   });
   timer->start();
+}
+
+QKeySequence KeySequenceOf(TShortCut shortcut) {
+  Qt::KeyboardModifiers modifiers;
+  if (shortcut.modifiers & smCtrl) modifiers |= Qt::ControlModifier;
+  if (shortcut.modifiers & smShift) modifiers |= Qt::ShiftModifier;
+  if (shortcut.modifiers & smAlt) modifiers |= Qt::AltModifier;
+  return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(shortcut.key)));
+}
+
+void TForm::AddShortcut(unsigned key, unsigned modifiers, std::function<void()> handler, const std::string& hint) {
+  auto* action = new QAction(this);
+  action->setShortcut(KeySequenceOf(TShortCut{key, modifiers}));
+  action->setShortcutContext(Qt::WindowShortcut);
+  action->setToolTip(QString::fromStdString(hint));
+  addAction(action);
+  connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
 }
 
 void TForm::SetBusy(bool busy) {

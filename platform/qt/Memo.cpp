@@ -1,13 +1,16 @@
 #include "platform/Memo.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "platform/EditorText.h"
-#include "platform/FocusMark.h"
+#include "platform/qt/EditorText.h"
+#include "platform/qt/FocusMark.h"
+#include "platform/Form.h"
 #include "text/Exceptions.h"
 #include "text/LineBreaks.h"
 
@@ -176,6 +179,34 @@ TMemo::TMemo(QWidget* parent)
 }
 
 TMemo::~TMemo() = default;
+
+void TMemo::SetMenuEntries(std::vector<TMenuEntry> entries) {
+  menuEntries_ = std::move(entries);
+  if (contextMenuPolicy() == Qt::CustomContextMenu) return;
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, &TMemo::ShowMenu);
+}
+
+// The editor's own menu, then the entries.
+void TMemo::ShowMenu(const QPoint& position) {
+  QMenu* menu = createStandardContextMenu(position);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (!menuEntries_.empty()) menu->addSeparator();
+  for (const TMenuEntry& entry : menuEntries_) {
+    QAction* action = menu->addAction(QString::fromStdString(entry.caption));
+    // Shown beside the caption; the form's own shortcut does the work.
+    if (entry.shortcut.key != 0) {
+      action->setShortcut(KeySequenceOf(entry.shortcut));
+      action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    action->setToolTip(QString::fromStdString(entry.hint));
+    action->setEnabled(!entry.enabled || entry.enabled());
+    connect(action, &QAction::triggered, this, [onClick = entry.onClick] {
+      if (onClick) onClick();
+    });
+  }
+  menu->popup(viewport()->mapToGlobal(position));
+}
 
 bool TMemo::event(QEvent* event) {
   const bool handled = QPlainTextEdit::event(event);

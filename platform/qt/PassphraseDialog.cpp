@@ -1,5 +1,6 @@
-#include "platform/PassphraseDialog.h"
+#include "platform/qt/PassphraseDialog.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -197,15 +198,21 @@ void TPassphraseDialog::EmptyFields() {
   if (ConfirmEdit) ConfirmEdit->clear();
 }
 
-bool AskPassphrase(QWidget* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
+bool AskPassphrase(TForm* parent, TPassphrasePurpose purpose, const TPassphraseRules& rules,
                    base::SecretBytes& passphrase) {
   // Nobody is there to answer once the program is ending.
   if (Application && Application->Terminated()) return false;
   // What is typed lies in the toolkit's memory too, beyond our reach: from
   // now on the program leaves no core dump.
   base::KeepProcessOutOfCoreDumps();
+  // Asked in the middle of a command, under its busy cursor: the dialog
+  // waits for the user, not for a tool.
+  const bool overBusy = QApplication::overrideCursor() != nullptr;
+  if (overBusy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   TPassphraseDialog dialog(parent, purpose, rules);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const bool given = dialog.exec() == QDialog::Accepted;
+  if (overBusy) QApplication::restoreOverrideCursor();
+  if (!given) return false;
   passphrase = dialog.TakePassphrase();
   return true;
 }

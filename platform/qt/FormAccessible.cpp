@@ -1,4 +1,4 @@
-#include "platform/FormAccessible.h"
+#include "platform/qt/FormAccessible.h"
 
 #include <QAccessibleWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/Scaling.h"
+#include "platform/qt/Scaling.h"
 
 #include <cmath>
 

@@ -6,11 +6,15 @@
 #include <QPainter>
 #include <QStyleHints>
 
-#include "platform/FocusMark.h"
+#include "platform/qt/FocusMark.h"
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAutoDefault(false);
+  QObject* form = parent != nullptr ? static_cast<QObject*>(parent) : this;
+  connect(this, &QPushButton::clicked, form, [this] {
+    if (OnClick) OnClick(this);
+  });
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {

@@ -1,0 +1,6 @@
+#pragma once
+// TObject over Qt: the toolkit's own root object (platform/Classes.h).
+
+#include <QObject>
+
+using TObject = QObject;

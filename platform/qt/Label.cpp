@@ -1,0 +1,3 @@
+#include "platform/Label.h"
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }
