@@ -4,9 +4,11 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the build, the tests and the demo need.
-# unicode-data: a test checks the uu tools' name tables against Unicode's own files.
+# unicode-data: tests check the uu tools' name tables and the language model
+# tokenizer's character classes against Unicode's own files.
+# libcurl4-openssl-dev: the language model's files come from the model hub.
 build_packages=(cmake ninja-build g++ pkg-config dpkg-dev qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libbrotli-dev libsodium-dev unicode-data)
+  libbenchmark-dev libbrotli-dev libsodium-dev unicode-data libcurl4-openssl-dev)
 # The window tests run with the common desktop fonts installed (a test of
 # their own hides all but DejaVu, the fonts every machine has).
 run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-dejavu-core fonts-dejavu
