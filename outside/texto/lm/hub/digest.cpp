@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace texto::lm {
+namespace texto::lm::digest {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string Sha1::Hex() {
   return HexOf(h_);
 }
 
-}  // namespace texto::lm
+}  // namespace texto::lm::digest

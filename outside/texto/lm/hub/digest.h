@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace texto::lm {
+// In a namespace of its own: the engine has a SHA-256 of its own.
+namespace texto::lm::digest {
 
 class Sha256 {
 public:
@@ -40,4 +41,4 @@ private:
   std::uint64_t length_ = 0;
 };
 
-}  // namespace texto::lm
+}  // namespace texto::lm::digest
