@@ -134,9 +134,12 @@ private:
     const std::string_view bytes = model_.tokenizer.TokenBytes(token);
     if (bytes.empty() || (endOnly && !EndsSentence(bytes))) return false;
     if (bytes.find('\n') != std::string_view::npos) {
-      // Only a paragraph break: two line ends after a word, never more.
-      if (bytes.find_first_not_of('\n') != std::string_view::npos) return false;
-      if (empty_ || last_ == ' ' || newlines_ + bytes.size() > 2) return false;
+      // Only a paragraph break, two line ends after a word, and as the
+      // tokenizer makes it before a word: two tokens of one line end.
+      if (bytes != "\n" || empty_ || last_ == ' ' || newlines_ >= 2) return false;
+      // Alone, a text ending in two line ends is one token of both; the
+      // next word makes the pair what the tokenizer gives.
+      if (newlines_ == 1) return true;
     } else {
       if (newlines_ == 1) return false;
       const bool wordStart = empty_ || newlines_ > 0 || last_ == ' ';
@@ -147,7 +150,8 @@ private:
       const std::size_t word = space == std::string_view::npos ? word_ + bytes.size() : bytes.size() - space - 1;
       if (word > kLongestWord) return false;
     }
-    if (empty_) {
+    // The text's first word, and a paragraph's, start a piece of their own.
+    if (empty_ || newlines_ == 2) {
       const auto alone = model_.tokenizer.Encode(bytes);
       return alone.size() == 1 && alone[0] == token;
     }
