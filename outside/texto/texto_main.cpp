@@ -534,12 +534,14 @@ std::optional<texto::Passphrase> ReadPassphrase(const Arguments& args) {
 void FetchModel(const Arguments& args) {
   const std::string name = args.fetchModel->empty() ? std::string(texto::format4::kDefaultModel) : *args.fetchModel;
   std::string error;
+  bool shown = false;
   const texto::lm::FetchProgress progress = [&](std::uint64_t done, std::uint64_t total) {
     std::fprintf(stderr, "\r%s: fetching %s: %llu of %llu MB", kTool, name.c_str(),
                  static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
-    if (done == total) std::fputc('\n', stderr);
+    shown = true;
   };
   const std::unique_ptr<texto::format4::LoadedModel> model = texto::format4::FetchModel(name, progress, &error);
+  if (shown) std::fputc('\n', stderr);
   if (!model) throw toolio::Failure("cannot fetch the model", name, error);
   std::fprintf(stderr, "%s: %s is ready (model %s)\n", kTool, name.c_str(),
                texto::format4::ShortName(model->file).c_str());
