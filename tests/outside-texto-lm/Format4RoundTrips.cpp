@@ -205,6 +205,13 @@ TEST_F(Format4, WritesOnlyWhatMailKeeps) {
   EXPECT_EQ(text.find("\n\n\n"), std::string::npos);
 }
 
+// A text the tiny model of seed 4 wrote: every later reader, and every
+// later engine and tokenizer, must still reveal it.
+TEST_F(Format4, TheCommittedTextStillReveals) {
+  const std::string text = ReadBytes(lm_test::Fixture("format4/tiny-seed4.txt").string());
+  EXPECT_EQ(Reveal(text, Model()), "The fourth format's fixture: any later reader must still reveal these bytes.\n");
+}
+
 // Random data of random lengths: the round trips' failures are counted by
 // bench/outside-texto-lm over many more.
 TEST_F(Format4, RandomRoundTrips) {
