@@ -315,6 +315,35 @@ private:
   bool certain_ = false;
 };
 
+// Whether a text may start with `token`: the model's distribution at a
+// text's start is one for all starts, so it is worked out once, and the
+// bits the first token settles must be the magic's. Most starts that are
+// not texts of this format fail here, without a session of their own.
+class FirstWord {
+public:
+  FirstWord(const Model& model, unsigned threads) {
+    Steps steps(model, threads);
+    kept_ = steps.Candidates(false);
+    Cumulate(kept_, cumulative_);
+  }
+  bool Fits(std::uint32_t token) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const lm::Candidate& c) { return c.token == token; });
+    if (found == kept_.end()) return false;
+    const auto k = static_cast<std::size_t>(found - kept_.begin());
+    std::vector<unsigned> bits;
+    BitCoder coder;
+    coder.Narrow(cumulative_[k], cumulative_[k + 1], cumulative_.back(), [&](unsigned bit) { bits.push_back(bit); });
+    for (std::size_t i = 0; i < bits.size() && i < 8 * sizeof kMagic; ++i)
+      if (bits[i] != static_cast<unsigned>((kMagic[i / 8] ^ keystream_.Byte(i / 8)) >> (7 - i % 8) & 1)) return false;
+    return true;
+  }
+
+private:
+  std::vector<lm::Candidate> kept_;
+  std::vector<std::uint32_t> cumulative_;
+  Keystream keystream_;
+};
+
 // "\u2018" and the like, as the bytes they are in UTF-8, and what they stand for.
 struct Replacement {
   std::string_view from;
@@ -423,6 +452,7 @@ std::vector<std::string> MailParagraphs(std::string_view text) {
 std::string Reveal(std::string_view text, const Model& model, std::uint64_t maxSize, const Passphrase* passphrase,
                    unsigned threads) {
   const std::vector<std::string> paragraphs = MailParagraphs(text);
+  std::optional<FirstWord> first;
   std::size_t tried = 0;
   for (std::size_t p = 0; p < paragraphs.size() && tried < kMostStarts; ++p) {
     // The text starts a paragraph, or the line after a greeting when no
@@ -433,6 +463,11 @@ std::string Reveal(std::string_view text, const Model& model, std::uint64_t maxS
       offsets.push_back(comma + 2);
     for (const std::size_t offset : offsets) {
       ++tried;
+      // The writer's words are short, so the first token is the first of
+      // a few words.
+      const auto opening = model.tokenizer.Encode(std::string_view(paragraphs[p]).substr(offset, 80));
+      if (!first) first.emplace(model, threads);
+      if (opening.empty() || !first->Fits(opening[0])) continue;
       std::string raw = paragraphs[p].substr(offset);
       for (std::size_t q = p + 1; q < paragraphs.size(); ++q) (raw += "\n\n") += paragraphs[q];
       Attempt attempt(model, maxSize, passphrase);
