@@ -241,8 +241,10 @@ static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
 // call makes (some seven times as much) stays small.
 constexpr std::size_t kDataPiece = std::size_t{64} << 10;
 
+#ifdef TEXTO_LANGUAGE_MODEL
 // The longest input tried as the language model's disguise.
 constexpr std::size_t kFourthFormatMost = std::size_t{4} << 20;
+#endif
 
 using toolio::Input;
 using toolio::Output;
