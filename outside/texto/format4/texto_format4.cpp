@@ -258,7 +258,7 @@ public:
 
 private:
   void Take(unsigned bit) {
-    byte_ = static_cast<unsigned char>(byte_ << 1 | bit);
+    byte_ = static_cast<unsigned char>(static_cast<unsigned>(byte_) << 1 | bit);
     if (++bits_ % 8 != 0) return;
     const std::uint64_t at = bits_ / 8 - 1;
     const unsigned char u = byte_ ^ keystream_.Byte(at);
