@@ -8,6 +8,8 @@
 
 #include "../common/TempFolder.h"
 #include "../common/ToolRun.h"
+#include "FakeHub.h"
+#include "digest.h"
 #include "LmFixtures.h"
 #include "TinyLm.h"
 
@@ -74,6 +76,45 @@ TEST_F(Format4Tool, AMissingModelIsToldWithItsFetchCommand) {
   auto unread = Run("texto.exe", {"-u", "Z1.txt"});
   EXPECT_EQ(unread.status, 1);
   EXPECT_NE(unread.err.find("texto.exe --fetch-model"), std::string::npos) << unread.err;
+}
+
+// --fetch-model from a hub of the test's own: the files into the cache with
+// a progress line, the integer form made; later runs read it offline, and a
+// second fetch asks nothing.
+TEST_F(Format4Tool, FetchesAndPreparesTheModelOnce) {
+  lm_test::FakeHub hub;
+  for (const char* name : {"config.json", "vocab.json", "merges.txt", "model.safetensors"}) {
+    const std::string body = tool_run::Slurp(model / name);
+    std::string etag;
+    if (std::string_view(name) == "model.safetensors") {
+      texto::lm::digest::Sha256 sha;
+      sha.Add(body);
+      etag = sha.Hex();
+    } else {
+      texto::lm::digest::Sha1 sha;
+      sha.Add("blob " + std::to_string(body.size()) + std::string(1, '\0') + body);
+      etag = sha.Hex();
+    }
+    hub.Add("acme/tiny", name, {body, etag});
+  }
+  ::setenv("HF_ENDPOINT", hub.Endpoint().c_str(), 1);
+  ::unsetenv("HF_HUB_OFFLINE");
+  auto fetched = Run("texto.exe", {"--fetch-model=acme/tiny"});
+  ASSERT_EQ(fetched.status, 0) << fetched.err;
+  EXPECT_NE(fetched.err.find("texto.exe: fetching acme/tiny: "), std::string::npos) << fetched.err;
+  EXPECT_NE(fetched.err.find("texto.exe: acme/tiny is ready (model "), std::string::npos) << fetched.err;
+  EXPECT_TRUE(fs::exists(folder.Path() / "hub" / "models--acme--tiny"));
+  EXPECT_TRUE(fs::exists(folder.Path() / "hub" / "texto-lm"));
+  const int asked = hub.Requests();
+  auto again = Run("texto.exe", {"--fetch-model=acme/tiny"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(hub.Requests(), asked);
+
+  ::setenv("HF_HUB_OFFLINE", "1", 1);
+  ASSERT_EQ(Run("texto.exe", {"--model=acme/tiny", "Z.UUE>Z1.txt"}).status, 0);
+  auto revealed = Run("texto.exe", {"-u", "--model=acme/tiny", "Z1.txt>Z1.UUE"});
+  ASSERT_EQ(revealed.status, 0) << revealed.err;
+  ::unsetenv("HF_ENDPOINT");
 }
 
 }  // namespace
