@@ -397,61 +397,59 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
   Encoder encoder(out);
   RawBuffer piece(kPieceBytes);
   std::string data;
-  // What was read ahead for the language model's disguise, read again below
-  // by the other formats' readers when it holds none of its texts.
+  // The input's first megabytes, kept for the language model's disguise,
+  // which is tried only where the other formats find nothing (they are
+  // quick to say so, it is not): its texts are short by nature, a model
+  // writing some tens of words a second, so a longer input is of theirs.
   std::string ahead;
   bool aheadIsAll = false;
 #ifdef TEXTO_LANGUAGE_MODEL
-  {
+  while (ahead.size() < kFourthFormatMost) {
+    const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
+    if (got == 0) {
+      aheadIsAll = true;
+      break;
+    }
+    ahead.append(piece.data(), got);
+  }
+#endif
+  // Sets `data` to what the language model's text in the input holds, if
+  // the input holds one.
+  const auto fourthFormat = [&]() -> bool {
+#ifdef TEXTO_LANGUAGE_MODEL
+    if (!aheadIsAll) return false;
     const std::string name =
         args.model && !args.model->empty() ? *args.model : std::string(texto::format4::kDefaultModel);
     std::string error;
     const std::unique_ptr<texto::format4::LoadedModel> model = texto::format4::OpenModel(name, &error);
-    if (!model && args.model) throw toolio::Failure("cannot reveal", "", "no language model: " + error);
+    if (!model && args.model) throw toolio::Failure("cannot reveal", InputName(args), "no language model: " + error);
     if (!model) {
       modelHint = "; a text of the language model's disguise needs its model, fetched with: " +
                   texto::format4::FetchCommand(name);
-    } else {
-      // Its texts are short by nature (a model writes some tens of tokens a
-      // second): a longer input is of the other formats.
-      while (ahead.size() < kFourthFormatMost) {
-        const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
-        if (got == 0) {
-          aheadIsAll = true;
-          break;
-        }
-        ahead.append(piece.data(), got);
-      }
-      if (aheadIsAll) {
-        std::optional<std::string> found;
-        Revealing(args, [&] {
-          try {
-            found = texto::format4::Reveal(ahead, model->View(), args.maxSize, passphrase,
-                                           static_cast<unsigned>(args.threads));
-          } catch (const texto::RevealError& e) {
-            if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
-          }
-        });
-        if (found) {
-          encoder.End(*found);
-          out.Publish();
-          return;
-        }
-      }
+      return false;
     }
-  }
+    try {
+      data = texto::format4::Reveal(ahead, model->View(), args.maxSize, passphrase, static_cast<unsigned>(args.threads));
+      return true;
+    } catch (const texto::RevealError& e) {
+      if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
+    }
 #endif
+    return false;
+  };
   texto::format3::Reader reader(args.maxSize, passphrase);
   // Each chunk is encoded as soon as its checksum matched: a short text
   // can hold a great deal of data.
   const texto::format3::Reader::Drain drain = [&](std::string& revealed) { encoder.Put(revealed, false); };
   std::optional<texto::OlderReader> older(std::in_place, args.maxSize,
                                          static_cast<std::size_t>(args.olderWindow));
+  std::size_t fed = 0;  // of `ahead`
   for (bool last = false; !last;) {
     std::string_view text;
-    if (!ahead.empty()) {
-      text = std::string_view(ahead).substr(0, std::min(ahead.size(), kPieceBytes));
-      last = aheadIsAll && text.size() == ahead.size();
+    if (fed < ahead.size()) {
+      text = std::string_view(ahead).substr(fed, std::min(ahead.size() - fed, kPieceBytes));
+      fed += text.size();
+      last = aheadIsAll && fed == ahead.size();
     } else {
       const std::size_t got = aheadIsAll ? 0 : toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
       last = got == 0;
@@ -461,7 +459,6 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
     Revealing(args, [&] { reader.Put(text, last, data, drain); });
     if (older && reader.Certain()) older.reset();
     encoder.Put(data, false);
-    if (!ahead.empty()) ahead.erase(0, text.size());
   }
   texto::RevealNotes notes;
   if (reader.Found()) {
@@ -472,14 +469,18 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::string& wa
     // the current format may be of an older one.
     Revealing(args, [&] {
       try {
-        reader.NothingFound();
+        try {
+          reader.NothingFound();
+        } catch (const texto::RevealError& e) {
+          if (e.kind() != texto::RevealError::Kind::NotDisguised || !older) throw;
+        }
+        older->Finish([&](std::string_view revealed) {
+          data += revealed;
+          encoder.Put(data, false);
+        }, notes);
       } catch (const texto::RevealError& e) {
-        if (e.kind() != texto::RevealError::Kind::NotDisguised || !older) throw;
+        if (e.kind() != texto::RevealError::Kind::NotDisguised || !fourthFormat()) throw;
       }
-      older->Finish([&](std::string_view revealed) {
-        data += revealed;
-        encoder.Put(data, false);
-      }, notes);
     });
     encoder.End(data);
   }
