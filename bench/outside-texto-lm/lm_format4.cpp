@@ -2,14 +2,17 @@
 //   lm_format4 letter [MODEL] [THREADS]   a 1 KB letter both ways with the
 //       real model (default distilbert/distilgpt2, fetched where missing):
 //       seconds, tokens/s, and the text's bytes per byte of the letter
-//   lm_format4 round-trips [N] [JOBS]     N (10000) round trips of random
-//       data, 0 to 256 bytes, with the tests' tiny model: failures counted
+//   lm_format4 round-trips [N] [JOBS] [MODEL]   N (10000) round trips of
+//       random data, 0 to 256 bytes, with the tests' tiny model (or MODEL):
+//       failures counted
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -54,10 +57,17 @@ int Letter(const std::string& name, unsigned threads) {
   return back == letter ? 0 : 1;
 }
 
-int RoundTrips(unsigned count, unsigned jobs) {
+int RoundTrips(unsigned count, unsigned jobs, const std::string& name) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lm_format4_tiny";
-  const lm_test::TinyLm lm = lm_test::MakeTinyLm(folder);
-  const texto::format4::Model m{lm.file, lm.tokenizer};
+  std::optional<lm_test::TinyLm> tiny;
+  std::unique_ptr<texto::format4::LoadedModel> real;
+  std::string error;
+  if (name.empty()) tiny.emplace(lm_test::MakeTinyLm(folder));
+  else if (!(real = texto::format4::FetchModel(name, {}, &error))) {
+    std::fprintf(stderr, "lm_format4: %s\n", error.c_str());
+    return 1;
+  }
+  const texto::format4::Model m = tiny ? texto::format4::Model{tiny->file, tiny->tokenizer} : real->View();
   std::atomic<unsigned> next{0}, failures{0};
   std::atomic<std::uint64_t> bytes{0}, textBytes{0};
   const auto start = std::chrono::steady_clock::now();
@@ -82,10 +92,10 @@ int RoundTrips(unsigned count, unsigned jobs) {
       }
     });
   for (auto& w : workers) w.join();
-  std::printf("%u round trips of 0..256 random bytes, %u jobs: %u failures; %.1f s; text %.2f x the data\n", count,
-              jobs, failures.load(), Seconds(start),
+  std::printf("%s: %u round trips of 0..256 random bytes, %u jobs: %u failures; %.1f s; text %.2f x the data\n",
+              name.empty() ? "tiny model" : name.c_str(), count, jobs, failures.load(), Seconds(start),
               static_cast<double>(textBytes.load()) / static_cast<double>(std::max<std::uint64_t>(1, bytes.load())));
-  std::filesystem::remove_all(folder);
+  if (tiny) std::filesystem::remove_all(folder);
   return failures ? 1 : 0;
 }
 
@@ -98,7 +108,7 @@ int main(int argc, char** argv) {
                   argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1);
   if (what == "round-trips")
     return RoundTrips(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 10000,
-                      argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1);
-  std::fprintf(stderr, "usage: lm_format4 letter [MODEL] [THREADS] | round-trips [N] [JOBS]\n");
+                      argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1, argc > 4 ? argv[4] : "");
+  std::fprintf(stderr, "usage: lm_format4 letter [MODEL] [THREADS] | round-trips [N] [JOBS] [MODEL]\n");
   return 2;
 }
