@@ -75,6 +75,7 @@ int RoundTrips(unsigned count, unsigned jobs, const std::string& name) {
   for (unsigned j = 0; j < jobs; ++j)
     workers.emplace_back([&] {
       for (unsigned i; (i = next++) < count;) {
+        if (i % 1000 == 0) std::fprintf(stderr, "%u round trips begun, %u failures, %.0f s\n", i, failures.load(), Seconds(start));
         std::mt19937 random(i);
         const std::string data = lm_test::RandomBytes(random() % 257, static_cast<std::uint32_t>(random()));
         try {
