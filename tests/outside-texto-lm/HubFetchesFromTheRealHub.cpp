@@ -40,7 +40,7 @@ TEST(HubFetchesFromTheRealHub, AModelsTokenizerThatGivesTheReferenceTokens) {
 
   // The quick canonical test on the real vocabulary, with its long runs of
   // spaces: every token of white space, and a sample of the rest, after
-  // every prefix of the texts' encodings.
+  // every canonical prefix of the texts' encodings.
   std::vector<std::uint32_t> candidates;
   for (std::uint32_t id = 0; id < tokenizer.Size(); ++id) {
     const auto bytes = tokenizer.TokenBytes(id);
@@ -48,10 +48,18 @@ TEST(HubFetchesFromTheRealHub, AModelsTokenizerThatGivesTheReferenceTokens) {
   }
   std::mt19937 random(3);
   for (int i = 0; i < 300; ++i) candidates.push_back(static_cast<std::uint32_t>(random() % tokenizer.Size()));
+  std::vector<std::uint8_t> keeps;
   for (const char* name : {"prose.txt", "whitespace.txt", "ill-formed.txt", "unicode.txt"}) {
     const auto ids = tokenizer.Encode(ReadBytes(lm_test::Fixture(name).string()));
     for (std::size_t cut = 0; cut <= ids.size(); ++cut) {
       std::vector<std::uint32_t> prefix(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (!tokenizer.IsCanonical(prefix)) continue;
+      // The whole vocabulary at once, as one token at a time, now and then.
+      if (cut % 16 == 0) {
+        tokenizer.CanonicalNext(prefix, &keeps);
+        for (std::uint32_t next = 0; next < tokenizer.Size(); ++next)
+          ASSERT_EQ(keeps[next] == 1, tokenizer.StaysCanonical(prefix, next)) << name << " cut " << cut << " next " << next;
+      }
       for (const auto next : candidates) {
         prefix.push_back(next);
         const bool whole = tokenizer.IsCanonical(prefix);

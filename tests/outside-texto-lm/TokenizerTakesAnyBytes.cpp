@@ -35,28 +35,39 @@ std::string TrickyText(std::mt19937& random) {
   return text;
 }
 
-// The quick test of an appended token must say what encoding the whole
-// text again says, for every token after every prefix of real encodings
+// The quick tests of an appended token (one, or all at once) must say what
+// encoding the whole text again says, for every token after every prefix of real encodings
 // and after the encodings of tricky texts.
 TEST(TokenizerTakesAnyBytes, TellsAtOnceWhetherAnAppendedTokenKeepsTheEncoding) {
   const auto tokenizer = lm_test::LoadOrFail(Fixture("model"));
   std::size_t broken = 0, kept = 0;
+  std::vector<std::uint8_t> keeps;
   const auto check_every_next = [&](std::vector<std::uint32_t> prefix) {
+    tokenizer.CanonicalNext(prefix, &keeps);
+    ASSERT_EQ(keeps.size(), tokenizer.Size());
     for (std::uint32_t next = 0; next < tokenizer.Size(); ++next) {
       prefix.push_back(next);
       const bool whole = tokenizer.IsCanonical(prefix);
       prefix.pop_back();
-      ASSERT_EQ(tokenizer.StaysCanonical(prefix, next), whole)
-          << "after " << testing::PrintToString(tokenizer.Decode(prefix)) << " comes "
-          << testing::PrintToString(std::string(tokenizer.TokenBytes(next)));
+      const auto said = [&] {
+        return "after " + testing::PrintToString(tokenizer.Decode(prefix)) + " comes " +
+               testing::PrintToString(std::string(tokenizer.TokenBytes(next)));
+      };
+      ASSERT_EQ(tokenizer.StaysCanonical(prefix, next), whole) << said();
+      ASSERT_EQ(keeps[next] == 1, whole) << said();
       ++(whole ? kept : broken);
     }
   };
   for (const char* name : {"prose.txt", "unicode.txt", "ill-formed.txt", "whitespace.txt"}) {
     SCOPED_TRACE(name);
     const auto ids = tokenizer.Encode(ReadBytes(Fixture(name).string()));
-    for (std::size_t cut = 0; cut <= ids.size(); cut += (cut < 40 ? 1 : 7))
-      check_every_next({ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(cut)});
+    for (std::size_t cut = 0; cut <= ids.size(); cut += (cut < 40 ? 1 : 7)) {
+      // Not every prefix of a canonical encoding is one ("  " may be one
+      // token where a space of it belongs to the next word): the writer
+      // only ever has canonical ones.
+      const std::vector<std::uint32_t> prefix(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (tokenizer.IsCanonical(prefix)) check_every_next(prefix);
+    }
   }
   std::mt19937 random(7);
   for (int i = 0; i < 400; ++i) check_every_next(tokenizer.Encode(TrickyText(random)));

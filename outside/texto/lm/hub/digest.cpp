@@ -1,7 +1,5 @@
 #include "digest.h"
 
-#include <cstring>
-
 namespace texto::lm::digest {
 
 namespace {
@@ -11,45 +9,6 @@ std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); 
 
 std::uint32_t Big32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-template <std::size_t N>
-std::string HexOf(const std::array<std::uint32_t, N>& words) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const auto w : words)
-    for (int shift = 28; shift >= 0; shift -= 4) hex.push_back(digits[(w >> shift) & 0xF]);
-  return hex;
-}
-
-// The padding both share: 0x80, zeros, the length in bits, big-endian.
-template <typename Hash>
-void Pad(Hash& hash, std::uint64_t length) {
-  unsigned char tail[72] = {0x80};
-  const std::size_t used = length % 64;
-  const std::size_t zeros = (used < 56 ? 56 - used : 120 - used) - 1;
-  const std::uint64_t bits = length * 8;
-  for (int i = 0; i < 8; ++i) tail[1 + zeros + static_cast<std::size_t>(i)] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-  hash.Add(std::string_view(reinterpret_cast<const char*>(tail), 1 + zeros + 8));
-}
-
-template <typename Hash>
-void Feed(std::string_view bytes, unsigned char* buffer, std::size_t& used, Hash&& block) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  if (used > 0) {
-    const std::size_t take = std::min(n, 64 - used);
-    std::memcpy(buffer + used, p, take);
-    used += take;
-    p += take;
-    n -= take;
-    if (used < 64) return;
-    block(buffer);
-    used = 0;
-  }
-  for (; n >= 64; p += 64, n -= 64) block(p);
-  std::memcpy(buffer, p, n);
-  used = n;
 }
 
 constexpr std::uint32_t kSha256Rounds[64] = {
@@ -65,7 +24,7 @@ constexpr std::uint32_t kSha256Rounds[64] = {
 }  // namespace
 
 Sha256::Sha256()
-    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+    : BlockDigest({0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}) {}
 
 void Sha256::Block(const unsigned char* p) {
   std::uint32_t w[64];
@@ -92,17 +51,8 @@ void Sha256::Block(const unsigned char* p) {
   for (int i = 0; i < 8; ++i) h_[static_cast<std::size_t>(i)] += add[i];
 }
 
-void Sha256::Add(std::string_view bytes) {
-  length_ += bytes.size();
-  Feed(bytes, buffer_, used_, [this](const unsigned char* p) { Block(p); });
-}
 
-std::string Sha256::Hex() {
-  Pad(*this, length_);
-  return HexOf(h_);
-}
-
-Sha1::Sha1() : h_{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0} {}
+Sha1::Sha1() : BlockDigest({0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0}) {}
 
 void Sha1::Block(const unsigned char* p) {
   std::uint32_t w[80];
@@ -124,16 +74,6 @@ void Sha1::Block(const unsigned char* p) {
   }
   const std::uint32_t add[5] = {a, b, c, d, e};
   for (int i = 0; i < 5; ++i) h_[static_cast<std::size_t>(i)] += add[i];
-}
-
-void Sha1::Add(std::string_view bytes) {
-  length_ += bytes.size();
-  Feed(bytes, buffer_, used_, [this](const unsigned char* p) { Block(p); });
-}
-
-std::string Sha1::Hex() {
-  Pad(*this, length_);
-  return HexOf(h_);
 }
 
 }  // namespace texto::lm::digest

@@ -62,8 +62,8 @@ bool SplitMerge(const std::string& line, std::vector<std::pair<std::string, std:
 }  // namespace
 
 struct Tokenizer::WordCache {
-  std::mutex mutex;
   std::unordered_map<std::string, std::vector<std::uint32_t>> words;
+  std::vector<std::uint8_t> leads_alone;  // made on first use
 };
 
 Tokenizer::Tokenizer() : cache_(std::make_unique<WordCache>()) {}
@@ -247,7 +247,6 @@ std::string Tokenizer::Decode(std::span<const std::uint32_t> ids) const {
 void Tokenizer::EncodeWord(std::string_view word, std::vector<std::uint32_t>* out) const {
   const bool cacheable = word.size() <= kCachedWordBytes;
   if (cacheable) {
-    std::lock_guard lock(cache_->mutex);
     const auto hit = cache_->words.find(std::string(word));
     if (hit != cache_->words.end()) {
       out->insert(out->end(), hit->second.begin(), hit->second.end());
@@ -296,7 +295,6 @@ void Tokenizer::EncodeWord(std::string_view word, std::vector<std::uint32_t>* ou
   for (std::int32_t i = 0; i >= 0; i = symbols[static_cast<std::size_t>(i)].next)
     out->push_back(symbols[static_cast<std::size_t>(i)].id);
   if (cacheable) {
-    std::lock_guard lock(cache_->mutex);
     if (cache_->words.size() >= kCacheWords) cache_->words.clear();
     cache_->words.emplace(std::string(word), std::vector<std::uint32_t>(out->begin() + static_cast<std::ptrdiff_t>(first), out->end()));
   }
@@ -338,36 +336,60 @@ std::optional<std::size_t> LastSureStart(std::string_view bytes) {
 
 }  // namespace
 
-bool Tokenizer::StaysCanonical(std::span<const std::uint32_t> canonical, std::uint32_t next) const {
-  if (next >= Size() || offsets_[next] == offsets_[next + 1]) return false;
+Tokenizer::Tail Tokenizer::TailOf(std::span<const std::uint32_t> canonical) const {
   // A piece start cuts the text in two that encode on their own, so only
   // the tokens after the last sure one need encoding again. Look back a few
   // tokens first, then further.
   for (std::size_t back = 8;; back *= 4) {
     const std::size_t from = canonical.size() > back ? canonical.size() - back : 0;
     const auto tail = canonical.subspan(from);
-    const std::string bytes = Decode(tail);
-    std::size_t cut_token = 0, cut_byte = 0;
-    bool cut = false;
+    std::string bytes = Decode(tail);
     if (const auto q = LastSureStart(bytes)) {
       // The cut is a token boundary when `canonical` is what it should be;
       // where it is not, the whole tail is encoded again.
       std::size_t at = 0;
-      for (std::size_t i = 0; i < tail.size() && at <= *q; at += TokenBytes(tail[i]).size(), ++i) {
-        if (at == *q) {
-          cut_token = i;
-          cut_byte = at;
-          cut = true;
-          break;
-        }
-      }
+      for (std::size_t i = 0; i < tail.size() && at <= *q; at += TokenBytes(tail[i]).size(), ++i)
+        if (at == *q) return {bytes.substr(at), tail.subspan(i)};
     }
-    if (cut || from == 0) {
-      const auto again = Encode(bytes.substr(cut_byte) + std::string(TokenBytes(next)));
-      const auto kept = tail.subspan(cut_token);
-      return again.size() == kept.size() + 1 && std::equal(kept.begin(), kept.end(), again.begin()) &&
-             again.back() == next;
+    if (from == 0) return {std::move(bytes), tail};
+  }
+}
+
+bool Tokenizer::Follows(const Tail& tail, std::uint32_t next) const {
+  const auto again = Encode(tail.bytes + std::string(TokenBytes(next)));
+  return again.size() == tail.ids.size() + 1 && std::equal(tail.ids.begin(), tail.ids.end(), again.begin()) &&
+         again.back() == next;
+}
+
+bool Tokenizer::StaysCanonical(std::span<const std::uint32_t> canonical, std::uint32_t next) const {
+  if (next >= Size() || offsets_[next] == offsets_[next + 1]) return false;
+  return Follows(TailOf(canonical), next);
+}
+
+const std::vector<std::uint8_t>& Tokenizer::LeadsAlone() const {
+  auto& leads = cache_->leads_alone;
+  if (leads.empty()) {
+    leads.assign(Size(), 0);
+    for (std::uint32_t id = 0; id < Size(); ++id) {
+      const auto bytes = TokenBytes(id);
+      if (bytes.size() < 2 || bytes[0] != ' ' || UnitAt(bytes, 1).kind == kSpace) continue;
+      const auto alone = Encode(bytes);
+      leads[id] = alone.size() == 1 && alone[0] == id ? kLeadsKept : kLeadsBroken;
     }
+  }
+  return leads;
+}
+
+void Tokenizer::CanonicalNext(std::span<const std::uint32_t> canonical, std::vector<std::uint8_t>* keeps) const {
+  // A token that starts with a space before anything but white space
+  // starts a piece of its own after any text: it keeps the tokens
+  // canonical just where it is what its own bytes encode to.
+  const auto& leads = LeadsAlone();
+  const Tail tail = TailOf(canonical);
+  keeps->assign(Size(), 0);
+  for (std::uint32_t id = 0; id < Size(); ++id) {
+    if (offsets_[id] == offsets_[id + 1]) continue;
+    (*keeps)[id] = leads[id] == kLeadsKept || (leads[id] == 0 && Follows(tail, id));
   }
 }
 

@@ -4,13 +4,13 @@
 // tokens as the reference tokenizer for any text, and any bytes at all turn
 // into tokens that decode back to them (see pretokenize.h for bytes that are
 // not UTF-8). Special tokens (<|endoftext|>) are never matched in a text:
-// their spelling there is plain text.
+// their spelling there is plain text. One thread at a time: it keeps the
+// words it has encoded.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +45,11 @@ public:
   // followed by `next` still is; it looks back only to the last place where
   // a piece of the text must start, usually a few tokens.
   bool StaysCanonical(std::span<const std::uint32_t> canonical, std::uint32_t next) const;
+  // The same for every token of the vocabulary at once: (*keeps)[id] is 1
+  // where `canonical` followed by `id` stays canonical, else 0. Most tokens
+  // (those that start with a space before a word) are answered from a
+  // table made once.
+  void CanonicalNext(std::span<const std::uint32_t> canonical, std::vector<std::uint8_t>* keeps) const;
 
   Tokenizer(Tokenizer&&) noexcept;
   Tokenizer& operator=(Tokenizer&&) noexcept;
@@ -57,7 +62,20 @@ private:
   };
   struct WordCache;
 
+  // The bytes after the last place in a canonical text where a piece must
+  // start, and the tokens that spell them.
+  struct Tail {
+    std::string bytes;
+    std::span<const std::uint32_t> ids;
+  };
+  // Of each token: 0, or whether it starts a piece after any text and is
+  // then canonical (kLeadsKept) or not (kLeadsBroken).
+  static constexpr std::uint8_t kLeadsKept = 1, kLeadsBroken = 2;
+
   Tokenizer();
+  Tail TailOf(std::span<const std::uint32_t> canonical) const;
+  bool Follows(const Tail& tail, std::uint32_t next) const;
+  const std::vector<std::uint8_t>& LeadsAlone() const;
   static std::optional<Tokenizer> Build(std::vector<std::pair<std::string, std::int64_t>> vocab,
                                         std::vector<std::pair<std::string, std::string>> merges, std::string* error);
   void EncodeWord(std::string_view word, std::vector<std::uint32_t>* out) const;
