@@ -17,6 +17,10 @@ run_packages=(xvfb openbox xdotool wmctrl x11-utils xclip imagemagick fonts-deja
 # The prose report (bench/detectors/prose_report.py, run by hand; it installs
 # these itself when they are missing): scikit-learn and Link Grammar.
 prose_bench_packages=(python3-sklearn python3-link-grammar)
+# The language model benchmark (bench/outside-texto-lm/run-bench.sh, run by
+# hand; it installs these itself when they are missing): its float reference
+# runs in a virtual environment, and the hub's files come with curl.
+lm_bench_packages=(python3-venv curl ca-certificates)
 # The fuzz build names its compiler by version, so the compiler and the
 # fuzzing runtime always come from the same release.
 clang_version=14

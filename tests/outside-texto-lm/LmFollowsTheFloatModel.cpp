@@ -87,6 +87,9 @@ TinyGpt2 Dequantized(const ModelFile& model, TinyGpt2 tiny) {
   };
   auto& t = tiny.tensors;
   rows(model.wte(), t["wte.weight"].values, false, e);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(tiny.vocab_size); ++r)
+    for (std::size_t k = 0; k < kOutlierColumns; ++k)
+      t["wte.weight"].values[r * e + model.outlier_columns()[k]] = static_cast<float>(Real(model.outliers()[r * kOutlierColumns + k]));
   fixed(model.wpe(), t["wpe.weight"].values);
   for (std::uint32_t i = 0; i < model.dims().n_layer; ++i) {
     const std::string h = "h." + std::to_string(i) + ".";
@@ -138,21 +141,18 @@ Distance Compare(Session& session, const TinyGpt2& tiny) {
 TEST(LmFollowsTheFloatModel, TheIntegerStepTracksTheFloatStep) {
   TempFolder folder;
   const TinyGpt2 tiny = MakeTinyGpt2(1);
-  WriteHub(tiny, folder.Path());
-  std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
+  const auto model = Quantised(tiny, folder.Path());
   // Against its own weights in float, the integer pass is within a few
   // thousandths of a logit's range: a wrong sign, scale or rounding
   // anywhere costs far more.
-  Session exact(*model, 1);
-  const Distance arithmetic = Compare(exact, Dequantized(*model, tiny));
+  Session exact(model, 1);
+  const Distance arithmetic = Compare(exact, Dequantized(model, tiny));
   EXPECT_LT(arithmetic.worst, 0.005 * arithmetic.spread) << arithmetic.worst << " of " << arithmetic.spread;
   EXPECT_EQ(arithmetic.same_top, tiny.n_positions);
   // Against the hub's float weights, int8 costs more on this random model
   // than on a trained one, whose perplexity the benchmark measures, but the
   // likeliest token stays the same.
-  Session quantised(*model, 1);
+  Session quantised(model, 1);
   const Distance weights = Compare(quantised, tiny);
   EXPECT_LT(weights.worst, 0.1 * weights.spread) << weights.worst << " of " << weights.spread;
   EXPECT_GE(weights.same_top, tiny.n_positions - 2);
@@ -160,11 +160,9 @@ TEST(LmFollowsTheFloatModel, TheIntegerStepTracksTheFloatStep) {
 
 TEST(LmFollowsTheFloatModel, FrequenciesKeepTheCodersRule) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(1), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(1), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
-  Session session(*model, 1);
+  Session session(model, 1);
   ASSERT_TRUE(session.Append(42, &error));
   const struct {
     std::uint32_t top_k, temperature_q16, total;
@@ -197,11 +195,9 @@ TEST(LmFollowsTheFloatModel, FrequenciesKeepTheCodersRule) {
 
 TEST(LmFollowsTheFloatModel, TokensOutsideTheModelAreRefused) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(1), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(1), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
-  Session session(*model, 1);
+  Session session(model, 1);
   EXPECT_FALSE(session.Append(300, &error));
   EXPECT_NE(error.find("outside the vocabulary of 300"), std::string::npos) << error;
   for (std::uint32_t i = 0; i < 32; ++i) ASSERT_TRUE(session.Append(i, &error)) << error;

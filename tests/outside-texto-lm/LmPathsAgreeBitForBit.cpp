@@ -52,6 +52,33 @@ TEST(LmPathsAgreeBitForBit, FastMatrixProductsGiveTheScalarSums) {
   }
 }
 
+TEST(LmPathsAgreeBitForBit, FastAttentionSumsGiveTheScalarSums) {
+  const Kernels* avx2 = Avx2Kernels();
+  if (!avx2) GTEST_SKIP() << "this machine has no AVX2";
+  std::mt19937 random(9);
+  const struct {
+    std::size_t width, stride, count;
+    bool extremes;  // every value at -32767 and every weight at 2^31 - 1, where int32 sums would overflow
+  } cases[] = {{16, 16, 1, false}, {64, 768, 33, false}, {64, 768, 1024, true}, {256, 256, 7, true},
+               {128, 1600, 100, false}};
+  for (const auto& c : cases) {
+    std::vector<std::int16_t> q(c.width), rows(c.stride * c.count);
+    std::vector<std::int64_t> weights(c.count);
+    auto value = [&] { return static_cast<std::int16_t>(c.extremes ? -kActMax : static_cast<int>(random() % 65535) - kActMax); };
+    for (auto& v : q) v = value();
+    for (auto& v : rows) v = value();
+    for (auto& w : weights) w = c.extremes ? 0x7FFFFFFF : static_cast<std::int64_t>(random() % (1u << 30));
+    std::vector<std::int64_t> scalar(c.count), fast(c.count);
+    DotKeysScalar(q.data(), rows.data(), c.stride, c.width, c.count, scalar.data());
+    avx2->dot_keys(q.data(), rows.data(), c.stride, c.width, c.count, fast.data());
+    EXPECT_EQ(scalar, fast) << "keys, width " << c.width << " count " << c.count;
+    std::vector<std::int64_t> mixed_scalar(c.width), mixed_fast(c.width);
+    MixValuesScalar(weights.data(), rows.data(), c.stride, c.width, c.count, mixed_scalar.data());
+    avx2->mix_values(weights.data(), rows.data(), c.stride, c.width, c.count, mixed_fast.data());
+    EXPECT_EQ(mixed_scalar, mixed_fast) << "values, width " << c.width << " count " << c.count;
+  }
+}
+
 struct Outputs {
   std::vector<std::vector<std::int64_t>> logits;
   std::vector<std::vector<Candidate>> frequencies;
@@ -75,19 +102,17 @@ Outputs RunTokens(const ModelFile& model, unsigned threads, const Kernels& kerne
 
 TEST(LmPathsAgreeBitForBit, EveryPathAndThreadCountGivesTheSameFrequencies) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(3), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(3), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
   std::mt19937 random(11);
   std::vector<std::uint32_t> tokens;
   for (int i = 0; i < 32; ++i) tokens.push_back(static_cast<std::uint32_t>(random() % 300));  // the whole window
-  const Outputs reference = RunTokens(*model, 1, ScalarKernels(), tokens);
+  const Outputs reference = RunTokens(model, 1, ScalarKernels(), tokens);
   std::vector<const Kernels*> paths = {&ScalarKernels()};
   if (Avx2Kernels()) paths.push_back(Avx2Kernels());
   for (const Kernels* path : paths) {
     for (const unsigned threads : {1u, 2u, 3u, 4u}) {
-      const Outputs run = RunTokens(*model, threads, *path, tokens);
+      const Outputs run = RunTokens(model, threads, *path, tokens);
       EXPECT_EQ(run.logits, reference.logits) << path->name << " with " << threads << " threads";
       EXPECT_EQ(run.frequencies, reference.frequencies) << path->name << " with " << threads << " threads";
     }
@@ -96,11 +121,9 @@ TEST(LmPathsAgreeBitForBit, EveryPathAndThreadCountGivesTheSameFrequencies) {
 
 TEST(LmPathsAgreeBitForBit, ResetStartsTheSameTextAgain) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(3), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(3), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
-  Session session(*model, 2);
+  Session session(model, 2);
   for (const std::uint32_t t : {5u, 17u, 299u}) ASSERT_TRUE(session.Append(t, &error));
   const auto first = session.Logits();
   session.Reset();

@@ -14,16 +14,14 @@ namespace {
 
 TEST(LmQuantisesTheSameEverywhere, TheTinyModelHasItsKnownName) {
   TempFolder folder;
-  WriteHub(MakeTinyGpt2(1), folder.Path());
+  const auto model = Quantised(MakeTinyGpt2(1), folder.Path());
   std::string error;
-  const auto model = QuantizeFromHub(folder.Path(), folder / "tiny.tlm", &error);
-  ASSERT_TRUE(model) << error;
   // Written down once from this build; any change to the rounding, the
   // layout or the reader of the hub's files changes it.
-  EXPECT_EQ(model->Name(), "187b0ff84ad7a20e8ba5310eb5814a71caba273fbb9c4bcd831283567a6ef9e0");
+  EXPECT_EQ(model.Name(), "1cc5c6436c3031e8a8ae1d1b9134c8617813faf859392dbc7ec9b069b4144e9a");
   const auto again = ModelFile::Open(folder / "tiny.tlm", &error);
   ASSERT_TRUE(again) << error;
-  EXPECT_EQ(again->Name(), model->Name());
+  EXPECT_EQ(again->Name(), model.Name());
   EXPECT_EQ(again->dims().n_layer, 2u);
   EXPECT_EQ(again->dims().vocab_size, 300u);
   EXPECT_EQ(again->dims().eps_q32, 42950);  // 1e-5 * 2^32

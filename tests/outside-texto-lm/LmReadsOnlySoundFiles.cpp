@@ -161,6 +161,7 @@ TEST(LmReadsOnlySoundFiles, DamagedIntegerModelsAreRefused) {
   std::string error;
   ASSERT_TRUE(QuantizeFromHub(folder.Path(), folder / "m.tlm", &error)) << error;
   const std::string good = ReadBytes(folder / "m.tlm");
+  const std::size_t columns = Layout::Of(ModelFile::Open(folder / "m.tlm", &error)->dims()).outlier_columns;
   auto set32 = [&](std::size_t at, std::uint32_t v) {
     std::string bytes = good;
     std::memcpy(bytes.data() + at, &v, 4);
@@ -186,6 +187,8 @@ TEST(LmReadsOnlySoundFiles, DamagedIntegerModelsAreRefused) {
       {"heads not dividing", set32(20, 3), "not a multiple of the heads"},
       {"a huge vocabulary", set32(32, 1u << 30), "vocabulary size is out of range"},
       {"reserved bytes", flipped(200), "reserved bytes"},
+      {"an outlier column past the row", set32(columns, 64), "outlier columns"},
+      {"outlier columns out of order", set32(columns + 4, 0), "outlier columns"},
   };
   for (const auto& c : cases) {
     WriteBytes(folder / "bad.tlm", c.bytes);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -104,6 +105,14 @@ void WriteHub(const TinyGpt2& model, const std::filesystem::path& folder) {
   std::ofstream(folder / "config.json", std::ios::binary) << ConfigJson(model);
   // distilgpt2's files name every tensor under "transformer.".
   std::ofstream(folder / "model.safetensors", std::ios::binary) << SafetensorsBytes(model.tensors, "transformer.");
+}
+
+texto::lm::ModelFile Quantised(const TinyGpt2& model, const std::filesystem::path& folder) {
+  WriteHub(model, folder);
+  std::string error;
+  auto quantised = texto::lm::QuantizeFromHub(folder, folder / "tiny.tlm", &error);
+  if (!quantised) throw std::runtime_error(error);
+  return std::move(*quantised);
 }
 
 namespace {

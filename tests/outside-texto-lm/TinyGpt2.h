@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lm_model_file.h"
+
 struct TinyTensor {
   std::vector<std::uint64_t> shape;
   std::vector<float> values;
@@ -25,6 +27,9 @@ std::string ConfigJson(const TinyGpt2& model);
 // A safetensors file: the 8-byte length, the JSON header, the tensors' bytes.
 std::string SafetensorsBytes(const std::map<std::string, TinyTensor>& tensors, const std::string& prefix = "");
 void WriteHub(const TinyGpt2& model, const std::filesystem::path& folder);
+// `model` written in the hub's files in `folder` and quantised there into
+// tiny.tlm; throws with the reason when it cannot be.
+texto::lm::ModelFile Quantised(const TinyGpt2& model, const std::filesystem::path& folder);
 
 // The float forward pass, in double, token by token.
 class FloatGpt2 {

@@ -26,24 +26,6 @@ std::int64_t Abs(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-std::int64_t Clamp(std::int64_t v) { return v > kSaturate ? kSaturate : v < -kSaturate ? -kSaturate : v; }
-
-std::int64_t ShiftRound(std::int64_t v, int shift) {
-  if (shift <= 0) {
-    v = Clamp(v);
-    if (v == 0) return 0;
-    if (shift <= -47 || Abs(v) > (kSaturate >> -shift)) return v > 0 ? kSaturate : -kSaturate;
-    return v * (std::int64_t{1} << -shift);
-  }
-  if (shift >= 48) return 0;
-  const std::int64_t half = std::int64_t{1} << (shift - 1);
-  return v < 0 ? -((-v + half) >> shift) : (v + half) >> shift;
-}
-
-std::int64_t DivRound(std::int64_t a, std::int64_t b) {
-  return a < 0 ? -((-a + b / 2) / b) : (a + b / 2) / b;
-}
-
 std::uint64_t Isqrt(std::uint64_t v) {
   std::uint64_t root = 0;
   std::uint64_t bit = std::uint64_t{1} << 62;

@@ -19,12 +19,24 @@ inline constexpr std::int64_t kOne = std::int64_t{1} << kFrac;
 inline constexpr std::int64_t kSaturate = std::int64_t{1} << 46;
 inline constexpr std::int32_t kActMax = 32767;  // -32768 never occurs, so a pair of int16 products fits int32
 
+inline std::int64_t Clamp(std::int64_t v) { return v > kSaturate ? kSaturate : v < -kSaturate ? -kSaturate : v; }
+
 // v * 2^-shift rounded half away from zero, for |v| < 2^62; a negative shift
 // multiplies, saturating at +-kSaturate.
-std::int64_t ShiftRound(std::int64_t v, int shift);
+inline std::int64_t ShiftRound(std::int64_t v, int shift) {
+  if (shift <= 0) {
+    v = Clamp(v);
+    if (v == 0) return 0;
+    if (shift <= -47 || (v < 0 ? -v : v) > (kSaturate >> -shift)) return v > 0 ? kSaturate : -kSaturate;
+    return v * (std::int64_t{1} << -shift);
+  }
+  if (shift >= 63) return 0;
+  const std::int64_t half = std::int64_t{1} << (shift - 1);
+  return v < 0 ? -((-v + half) >> shift) : (v + half) >> shift;
+}
+
 // a / b rounded half away from zero, for b > 0.
-std::int64_t DivRound(std::int64_t a, std::int64_t b);
-std::int64_t Clamp(std::int64_t v);
+inline std::int64_t DivRound(std::int64_t a, std::int64_t b) { return a < 0 ? -((-a + b / 2) / b) : (a + b / 2) / b; }
 // floor(sqrt(v)).
 std::uint64_t Isqrt(std::uint64_t v);
 

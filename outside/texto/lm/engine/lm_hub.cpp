@@ -95,7 +95,8 @@ std::optional<Gpt2Config> ParseGpt2Config(std::string_view json, std::string* er
     *field.out = static_cast<std::uint32_t>(*number);
   }
   if (config.n_embd % config.n_head != 0) return fail("n_embd is not a multiple of n_head");
-  if (config.n_embd % 4 != 0) return fail("n_embd is not a multiple of 4");
+  if (config.n_embd / config.n_head % 16 != 0 || config.n_embd / config.n_head > 256)
+    return fail("a head's width (n_embd / n_head) is not a multiple of 16 up to 256");
   if (const auto* eps = root->Find("layer_norm_epsilon")) {
     const auto value = eps->FractionQ32();
     if (!value) return fail("layer_norm_epsilon is not a number between 0 and 1");

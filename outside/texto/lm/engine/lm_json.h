@@ -4,8 +4,6 @@
 // a depth and size bound, so that a hostile header is refused, not followed.
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

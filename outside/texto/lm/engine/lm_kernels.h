@@ -16,9 +16,20 @@ namespace texto::lm {
 using DotRowsFn = void (*)(const std::int16_t* a, const std::int8_t* w, std::size_t stride, std::size_t rows,
                            std::int64_t* out);
 
+// Attention's two sums over the positions so far, for one head `width`
+// wide (a multiple of 16, at most 256), its rows `stride` apart:
+//   scores[j] = sum over i of q[i] * keys[j * stride + i]         (q, keys within +-32767)
+//   out[i]    = sum over j of weights[j] * values[j * stride + i]  (0 <= weights[j] < 2^31)
+using DotKeysFn = void (*)(const std::int16_t* q, const std::int16_t* keys, std::size_t stride, std::size_t width,
+                           std::size_t count, std::int64_t* scores);
+using MixValuesFn = void (*)(const std::int64_t* weights, const std::int16_t* values, std::size_t stride,
+                             std::size_t width, std::size_t count, std::int64_t* out);
+
 struct Kernels {
   std::string_view name;
   DotRowsFn dot_rows;
+  DotKeysFn dot_keys;
+  MixValuesFn mix_values;
 };
 
 const Kernels& ScalarKernels();
@@ -29,9 +40,17 @@ const Kernels& BestKernels();
 
 void DotRowsScalar(const std::int16_t* a, const std::int8_t* w, std::size_t stride, std::size_t rows,
                    std::int64_t* out);
+void DotKeysScalar(const std::int16_t* q, const std::int16_t* keys, std::size_t stride, std::size_t width,
+                   std::size_t count, std::int64_t* scores);
+void MixValuesScalar(const std::int64_t* weights, const std::int16_t* values, std::size_t stride, std::size_t width,
+                     std::size_t count, std::int64_t* out);
 #if defined(__x86_64__) || defined(_M_X64)
 void DotRowsAvx2(const std::int16_t* a, const std::int8_t* w, std::size_t stride, std::size_t rows,
                  std::int64_t* out);
+void DotKeysAvx2(const std::int16_t* q, const std::int16_t* keys, std::size_t stride, std::size_t width,
+                 std::size_t count, std::int64_t* scores);
+void MixValuesAvx2(const std::int64_t* weights, const std::int16_t* values, std::size_t stride, std::size_t width,
+                   std::size_t count, std::int64_t* out);
 #endif
 
 }  // namespace texto::lm

@@ -87,6 +87,44 @@ __attribute__((target("avx2"))) void DotRowsAvx2(const std::int16_t* a, const st
   }
 }
 
+// A pair of int16 products fits an int32 lane (2 * 32767^2 < 2^31), but no
+// more: each pair is widened to int64 at once.
+__attribute__((target("avx2"))) void DotKeysAvx2(const std::int16_t* q, const std::int16_t* keys, std::size_t stride,
+                                                 std::size_t width, std::size_t count, std::int64_t* scores) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::int16_t* key = keys + j * stride;
+    __m256i total = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < width; i += 16) {
+      const __m256i pairs = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + i)));
+      total = Widen(total, pairs);
+    }
+    scores[j] = Total(total);
+  }
+}
+
+// weights[j] < 2^31 and a value within int16 make a product within 2^46:
+// _mm256_mul_epi32 multiplies the low 32 bits of each lane, signed, exactly.
+__attribute__((target("avx2"))) void MixValuesAvx2(const std::int64_t* weights, const std::int16_t* values,
+                                                   std::size_t stride, std::size_t width, std::size_t count,
+                                                   std::int64_t* out) {
+  for (std::size_t i = 0; i < width; i += 16) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+    for (std::size_t j = 0; j < count; ++j) {
+      const __m256i w = _mm256_set1_epi64x(weights[j]);
+      const std::int16_t* v = values + j * stride + i;
+      s0 = _mm256_add_epi64(s0, _mm256_mul_epi32(w, _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)))));
+      s1 = _mm256_add_epi64(s1, _mm256_mul_epi32(w, _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + 4)))));
+      s2 = _mm256_add_epi64(s2, _mm256_mul_epi32(w, _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + 8)))));
+      s3 = _mm256_add_epi64(s3, _mm256_mul_epi32(w, _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + 12)))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 4), s1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), s2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 12), s3);
+  }
+}
+
 }  // namespace texto::lm
 
 #endif

@@ -48,9 +48,9 @@ std::uint32_t Dimensions::StrideFfn() const { return RoundUp(4 * n_embd, kAlign)
 
 const char* Dimensions::Problem() const {
   if (n_layer == 0 || n_layer > kMaxLayers) return "the number of layers is out of range";
-  if (n_embd == 0 || n_embd > kMaxEmbd) return "the embedding size is out of range";
+  if (n_embd < kOutlierColumns || n_embd > kMaxEmbd) return "the embedding size is out of range";
   if (n_head == 0 || n_embd % n_head != 0) return "the embedding size is not a multiple of the heads";
-  if (n_embd / n_head > 256) return "a head is wider than 256";
+  if (n_embd / n_head > 256 || n_embd / n_head % 16 != 0) return "a head's width is not a multiple of 16 up to 256";
   if (n_positions == 0 || n_positions > kMaxPositions) return "the number of positions is out of range";
   if (vocab_size == 0 || vocab_size > kMaxVocab) return "the vocabulary size is out of range";
   if (eps_q32 < 0 || eps_q32 > (std::int64_t{1} << 32)) return "LayerNorm's epsilon is out of range";
@@ -69,6 +69,8 @@ Layout Layout::Of(const Dimensions& dims) {
   const std::size_t e = dims.n_embd, se = dims.StrideEmbd(), sf = dims.StrideFfn();
   Layout layout;
   layout.wte = placer.Linear(dims.vocab_size, se, false);
+  layout.outlier_columns = placer.Take(kOutlierColumns * 4);
+  layout.outliers = placer.Take(std::size_t{dims.vocab_size} * kOutlierColumns * 4);
   layout.wpe = placer.Take(std::size_t{dims.n_positions} * e * 4);
   for (std::uint32_t i = 0; i < dims.n_layer; ++i) {
     LayerPlace layer;
@@ -138,6 +140,11 @@ std::optional<ModelFile> ModelFile::FromBytes(const std::uint8_t* bytes, std::si
   if (Read<std::uint64_t>(bytes + 56) != model.layout_.total || size != model.layout_.total)
     return fail("its size is " + std::to_string(size) + " bytes, its dimensions make " +
                 std::to_string(model.layout_.total));
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k) {
+    const auto column = Read<std::uint32_t>(bytes + model.layout_.outlier_columns + 4 * k);
+    if (column >= d.n_embd || (k > 0 && column <= Read<std::uint32_t>(bytes + model.layout_.outlier_columns + 4 * k - 4)))
+      return fail("its outlier columns are not ascending columns of the embedding");
+  }
   std::memcpy(model.hash_.data(), bytes + kHashOffset, 32);
   if (HashModelBytes(bytes, size) != model.hash_) return fail("its contents do not match its hash: the file is damaged");
   model.base_ = bytes;
@@ -158,6 +165,8 @@ Linear LinearAt(const std::uint8_t* base, const Layout::LinearPlace& place, std:
 }  // namespace
 
 Linear ModelFile::wte() const { return LinearAt(base_, layout_.wte, dims_.vocab_size, dims_.StrideEmbd()); }
+const std::uint32_t* ModelFile::outlier_columns() const { return At<std::uint32_t>(base_, layout_.outlier_columns); }
+const std::int32_t* ModelFile::outliers() const { return At<std::int32_t>(base_, layout_.outliers); }
 const std::int32_t* ModelFile::wpe() const { return At<std::int32_t>(base_, layout_.wpe); }
 const std::int32_t* ModelFile::lnf_gain() const { return At<std::int32_t>(base_, layout_.lnf_gain); }
 const std::int32_t* ModelFile::lnf_bias() const { return At<std::int32_t>(base_, layout_.lnf_bias); }

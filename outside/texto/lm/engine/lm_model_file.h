@@ -7,7 +7,9 @@
 //     n_embd, n_positions, vocab_size, the two row strides, fraction bits,
 //     LayerNorm's epsilon in Q32, the file's size, and at 64 the SHA-256 of
 //     the whole file read with those 32 bytes as zeros: the model's name.
-//   wte: int8 [vocab][stride_embd], its row scales; wpe: int32 Q16 [positions][n_embd]
+//   wte: int8 [vocab][stride_embd], its row scales; the outlier columns:
+//     their indices (uint32 [8]) and values (int32 Q16 [vocab][8]);
+//     wpe: int32 Q16 [positions][n_embd]
 //   each layer: ln_1 gain, bias; attention's qkv and projection; ln_2 gain,
 //     bias; the MLP's fc and projection
 //   ln_f gain, bias
@@ -34,6 +36,13 @@ inline constexpr std::uint32_t kModelVersion = 1;
 inline constexpr std::size_t kHeaderSize = 256;
 inline constexpr std::size_t kHashOffset = 64;
 inline constexpr std::size_t kAlign = 64;
+// GPT-2's last hidden state has a few dimensions of very large, nearly
+// constant value, set by ln_f's bias. Int8 rows of wte would spend their
+// range on those columns and the logits would carry their rounding many
+// times over (3.5% of perplexity on the 124M model); the 8 columns of
+// largest |ln_f bias| are kept apart in Q16 instead, and are zero in the
+// int8 rows.
+inline constexpr std::uint32_t kOutlierColumns = 8;
 
 struct Dimensions {
   std::uint32_t n_layer = 0, n_head = 0, n_embd = 0, n_positions = 0, vocab_size = 0;
@@ -72,6 +81,7 @@ struct Layout {
     LinearPlace fc, fc_proj;
   };
   LinearPlace wte;
+  std::size_t outlier_columns, outliers;
   std::size_t wpe;
   std::vector<LayerPlace> layers;
   std::size_t lnf_gain, lnf_bias;
@@ -91,6 +101,8 @@ public:
   std::string Name() const;  // the hash in hex
 
   Linear wte() const;
+  const std::uint32_t* outlier_columns() const;  // [kOutlierColumns], ascending
+  const std::int32_t* outliers() const;          // [vocab][kOutlierColumns]
   const std::int32_t* wpe() const;  // [position][n_embd]
   Layer layer(std::uint32_t i) const;
   const std::int32_t* lnf_gain() const;

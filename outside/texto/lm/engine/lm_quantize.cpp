@@ -6,6 +6,7 @@
 // every machine.
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -49,19 +50,34 @@ public:
   bool Fixed(const Tensor* t, std::size_t offset) {
     if (!t) return false;
     const std::uint64_t n = t->Count();
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const double v = static_cast<double>(t->At(i)) * static_cast<double>(kOne);
-      if (!std::isfinite(v) || std::fabs(v) >= 2147483647.0)
-        return Fail("tensor \"" + t->name + "\" holds a value that is not finite or beyond +-32768");
-      Put<std::int32_t>(offset + 4 * static_cast<std::size_t>(i), static_cast<std::int32_t>(RoundHalfAway(v)));
-    }
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (!FixedAt(t, i, offset + 4 * static_cast<std::size_t>(i))) return false;
     return true;
+  }
+  bool FixedAt(const Tensor* t, std::uint64_t i, std::size_t offset) {
+    const double v = static_cast<double>(t->At(i)) * static_cast<double>(kOne);
+    if (!std::isfinite(v) || std::fabs(v) >= 2147483647.0)
+      return Fail("tensor \"" + t->name + "\" holds a value that is not finite or beyond +-32768");
+    Put<std::int32_t>(offset, static_cast<std::int32_t>(RoundHalfAway(v)));
+    return true;
+  }
+
+  // The columns of largest |ln_f bias|, ties to the lower column, ascending.
+  std::vector<std::uint32_t> OutlierColumns(const Tensor* bias, std::size_t n) {
+    std::vector<std::uint32_t> columns(n);
+    for (std::uint32_t j = 0; j < n; ++j) columns[j] = j;
+    auto size = [&](std::uint32_t j) { return std::fabs(static_cast<double>(bias->At(j))); };
+    std::stable_sort(columns.begin(), columns.end(), [&](std::uint32_t a, std::uint32_t b) { return size(a) > size(b); });
+    columns.resize(kOutlierColumns);
+    std::sort(columns.begin(), columns.end());
+    return columns;
   }
 
   // An int8 row per output channel with its scale. `transposed` says the hub
   // keeps it [in][out], as GPT-2's Conv1D does; wte is [out][in].
+  // `apart` lists columns left out of the rows (zero there).
   bool Rows(const Tensor* t, bool transposed, const Layout::LinearPlace& place, std::size_t rows, std::size_t in,
-            std::size_t stride) {
+            std::size_t stride, const std::vector<std::uint32_t>& apart = {}) {
     if (!t) return false;
     std::vector<double> row(in);
     for (std::size_t r = 0; r < rows; ++r) {
@@ -69,8 +85,9 @@ public:
       for (std::size_t j = 0; j < in; ++j) {
         row[j] = static_cast<double>(t->At(transposed ? j * rows + r : r * in + j));
         if (!std::isfinite(row[j])) return Fail("tensor \"" + t->name + "\" holds a value that is not finite");
-        largest = std::max(largest, std::fabs(row[j]));
       }
+      for (const std::uint32_t j : apart) row[j] = 0;
+      for (std::size_t j = 0; j < in; ++j) largest = std::max(largest, std::fabs(row[j]));
       std::int32_t mantissa = 0, shift = 0;
       if (largest > 0) {
         // scale = largest / 127 as mantissa * 2^-shift, the mantissa 16 bits.
@@ -135,7 +152,16 @@ bool Fill(const Safetensors& weights, const Dimensions& d, std::vector<std::uint
   w.Put<std::int64_t>(48, d.eps_q32);
   w.Put<std::uint64_t>(56, layout.total);
   // The embedding is tied to the logits: GPT-2 has no lm_head of its own.
-  if (!w.Rows(w.Need("wte.weight", {v, e}), false, layout.wte, v, e, se)) return false;
+  const Tensor* wte = w.Need("wte.weight", {v, e});
+  const Tensor* lnf_bias = w.Need("ln_f.bias", {e});
+  if (!wte || !lnf_bias) return false;
+  const std::vector<std::uint32_t> apart = w.OutlierColumns(lnf_bias, e);
+  if (!w.Rows(wte, false, layout.wte, v, e, se, apart)) return false;
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k) {
+    w.Put<std::uint32_t>(layout.outlier_columns + 4 * k, apart[k]);
+    for (std::size_t r = 0; r < v; ++r)
+      if (!w.FixedAt(wte, r * e + apart[k], layout.outliers + 4 * (r * kOutlierColumns + k))) return false;
+  }
   const Tensor* wpe = w.Need("wpe.weight", {d.n_positions, e});
   if (!w.Fixed(wpe, layout.wpe)) return false;
   for (std::uint32_t i = 0; i < d.n_layer; ++i) {

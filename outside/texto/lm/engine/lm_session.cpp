@@ -48,7 +48,7 @@ void Session::Reset() {
   logits_ready_ = false;
 }
 
-void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out) {
+void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out, bool outliers) {
   const unsigned parts = workers_.count();
   // Rows are shared out four at a time, the width of the fast paths' step.
   const std::size_t groups = (linear.rows + 3) / 4;
@@ -58,8 +58,15 @@ void Session::MatVec(const Linear& linear, const std::int16_t* act, int exponent
     if (begin >= end) return;
     kernels_.dot_rows(act, linear.weights + begin * linear.stride, linear.stride, end - begin, rows_.data() + begin);
     for (std::size_t r = begin; r < end; ++r) {
-      const std::int64_t v = ShiftRound(rows_[r] * linear.mantissa[r], linear.shift[r] - exponent - kFrac);
-      out[r] = Clamp(linear.bias ? v + linear.bias[r] : v);
+      std::int64_t v = ShiftRound(rows_[r] * linear.mantissa[r], linear.shift[r] - exponent - kFrac);
+      if (linear.bias) v += linear.bias[r];
+      if (outliers) {
+        const std::int32_t* columns = model_.outliers() + r * kOutlierColumns;
+        std::int64_t sum = 0;
+        for (std::uint32_t k = 0; k < kOutlierColumns; ++k) sum += final_outliers_[k] * columns[k];
+        v += ShiftRound(sum, kFrac);
+      }
+      out[r] = Clamp(v);
     }
   });
 }
@@ -82,12 +89,10 @@ void Session::Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64
     for (std::size_t h = heads * part / parts; h < heads * (part + 1) / parts; ++h) {
       const int query_exp = ToActivation(qkv + h * width, width, query);
       std::int64_t* scores = Row(scores_, h, positions);
+      kernels_.dot_keys(query, Row(keys_, base, e) + h * width, e, width, count, scores);
       std::int64_t top = 0;
       for (std::size_t j = 0; j < count; ++j) {
-        const std::int16_t* key = Row(keys_, base + j, e) + h * width;
-        std::int64_t dot = 0;
-        for (std::size_t i = 0; i < width; ++i) dot += std::int64_t{query[i]} * key[i];
-        scores[j] = ShiftRound(dot * inverse_root, -(query_exp + key_exp_[(base + j) * heads + h]));
+        scores[j] = ShiftRound(scores[j] * inverse_root, -(query_exp + key_exp_[(base + j) * heads + h]));
         if (j == 0 || scores[j] > top) top = scores[j];
       }
       std::int64_t sum = 0;
@@ -100,14 +105,13 @@ void Session::Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64
       // value exponent, so that one sum of products serves every position.
       int top_exp = value_exp_[base * heads + h];
       for (std::size_t j = 1; j < count; ++j) top_exp = std::max(top_exp, value_exp_[(base + j) * heads + h]);
-      std::int64_t mixed[256] = {};
-      for (std::size_t j = 0; j < count; ++j) {
-        const std::int64_t weight =
-            ShiftRound(DivRound(scores[j] << 30, sum), top_exp - value_exp_[(base + j) * heads + h]);
-        if (weight == 0) continue;
-        const std::int16_t* value = Row(values_, base + j, e) + h * width;
-        for (std::size_t i = 0; i < width; ++i) mixed[i] += weight * value[i];
-      }
+      // One division a head, then products: 2^62 / sum fits 32 bits, as the
+      // sum is at least 2^30 (the top position's own e^0).
+      const std::int64_t reciprocal = (std::int64_t{1} << 62) / sum;
+      for (std::size_t j = 0; j < count; ++j)
+        scores[j] = ShiftRound(scores[j] * reciprocal, 32 + top_exp - value_exp_[(base + j) * heads + h]);
+      std::int64_t mixed[256];
+      kernels_.mix_values(scores, Row(values_, base, e) + h * width, e, width, count, mixed);
       for (std::size_t i = 0; i < width; ++i) out[h * width + i] = ShiftRound(mixed[i], 14 - top_exp);
     }
   });
@@ -129,6 +133,8 @@ bool Session::Append(std::uint32_t token, std::string* error) {
   const std::int32_t* place = model_.wpe() + std::size_t{position_} * e;
   for (std::size_t i = 0; i < e; ++i)
     x_[i] = ShiftRound(std::int64_t{embedding[i]} * wte.mantissa[token], wte.shift[token] - kFrac) + place[i];
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k)
+    x_[model_.outlier_columns()[k]] += model_.outliers()[std::size_t{token} * kOutlierColumns + k];
   for (std::uint32_t l = 0; l < d.n_layer; ++l) {
     const Layer layer = model_.layer(l);
     LayerNorm(x_.data(), e, layer.ln1_gain, layer.ln1_bias, d.eps_q32, norm_.data());
@@ -143,6 +149,13 @@ bool Session::Append(std::uint32_t token, std::string* error) {
     for (std::size_t i = 0; i < e; ++i) x_[i] = Clamp(x_[i] + out_[i]);
   }
   LayerNorm(x_.data(), e, model_.lnf_gain(), model_.lnf_bias(), d.eps_q32, norm_.data());
+  // The outlier columns go apart, so that they set no exponent for the rest.
+  for (std::uint32_t k = 0; k < kOutlierColumns; ++k) {
+    const std::uint32_t column = model_.outlier_columns()[k];
+    // Within +-2048, so that 8 products with int32 weights fit.
+    final_outliers_[k] = std::clamp<std::int64_t>(norm_[column], -(std::int64_t{1} << 27), std::int64_t{1} << 27);
+    norm_[column] = 0;
+  }
   final_exp_ = ToActivation(norm_.data(), e, final_act_.data());
   ++position_;
   logits_ready_ = false;
@@ -151,7 +164,7 @@ bool Session::Append(std::uint32_t token, std::string* error) {
 
 const std::vector<std::int64_t>& Session::Logits() {
   if (!logits_ready_ && position_ > 0) {
-    MatVec(model_.wte(), final_act_.data(), final_exp_, logits_.data());
+    MatVec(model_.wte(), final_act_.data(), final_exp_, logits_.data(), true);
     logits_ready_ = true;
   }
   return logits_;
@@ -164,11 +177,13 @@ void Session::Frequencies(const CoderRule& rule, std::vector<Candidate>& out) {
   order_.resize(vocab);
   for (std::uint32_t i = 0; i < vocab; ++i) order_[i] = i;
   // A strict order (ties to the lower id), so any sort gives the same ranks.
-  std::partial_sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(k), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return logits[a] != logits[b] ? logits[a] > logits[b] : a < b;
-  });
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return logits[a] != logits[b] ? logits[a] > logits[b] : a < b; };
+  const auto kept = order_.begin() + static_cast<std::ptrdiff_t>(k);
+  std::nth_element(order_.begin(), kept - 1, order_.end(), before);
+  std::sort(order_.begin(), kept, before);
   const std::int64_t top = logits[order_[0]];
-  std::vector<std::int64_t> weights(k);
+  std::vector<std::int64_t>& weights = weights_;
+  weights.resize(k);
   std::int64_t sum = 0;
   for (std::uint32_t r = 0; r < k; ++r) {
     const std::int64_t gap = std::min<std::int64_t>(top - logits[order_[r]], std::int64_t{1} << 30);

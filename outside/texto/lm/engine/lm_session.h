@@ -47,13 +47,15 @@ public:
   bool Append(std::uint32_t token, std::string* error);
   std::uint32_t Position() const { return position_; }
 
-  // One logit a token, Q16, for the token after the last appended (at least one).
+  // One logit a token, Q16, for the token after the last appended; there
+  // must be one (a text opens with a fixed token, GPT-2's <|endoftext|>).
   const std::vector<std::int64_t>& Logits();
   // The candidates in rank order (highest logit first).
   void Frequencies(const CoderRule& rule, std::vector<Candidate>& out);
 
 private:
-  void MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out);
+  // out = linear(act * 2^exponent) in Q(kFrac); `outliers` adds wte's outlier columns (the logits).
+  void MatVec(const Linear& linear, const std::int16_t* act, int exponent, std::int64_t* out, bool outliers = false);
   void Attention(std::uint32_t layer, const std::int64_t* qkv, std::int64_t* out);
 
   const ModelFile& model_;
@@ -67,9 +69,11 @@ private:
   std::vector<std::int64_t> x_, norm_, qkv_, attn_, hidden_, out_, logits_, rows_;
   std::vector<std::int16_t> act_;
   int final_exp_ = 0;
+  std::int64_t final_outliers_[kOutlierColumns] = {};
   std::vector<std::int16_t> final_act_;
   std::vector<std::int64_t> scores_;  // [head][position]
   std::vector<std::uint32_t> order_;
+  std::vector<std::int64_t> weights_;
 };
 
 }  // namespace texto::lm
