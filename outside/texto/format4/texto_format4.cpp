@@ -24,7 +24,8 @@ constexpr std::uint64_t kMostAfter = 48;
 constexpr std::size_t kMostStarts = 64;
 
 // The text the model is conditioned on before the disguised text's first
-// word, which sets the register: a letter to a friend.
+// word, which sets the register: a letter to a friend. It is part of the
+// format: another passage gives other frequencies.
 constexpr std::string_view kOpening =
     "Dear Margaret,\n\nThank you for your kind letter, which reached me on Tuesday. The house is quiet now "
     "that the children have gone back to school, and I have more time to write than I have had for months. "
@@ -78,7 +79,13 @@ public:
   Steps(const Model& model, unsigned threads) : model_(model), session_(model.file, threads) {
     const std::uint32_t window = model.file.dims().n_positions;
     window_ = window;
-    opening_ = model.tokenizer.Encode(kOpening);
+    // GPT-2 opens a text with <|endoftext|>, its last token, where the
+    // vocabulary has it; then the passage.
+    const std::size_t last = model.tokenizer.Size() - 1;
+    if (model.tokenizer.TokenBytes(static_cast<std::uint32_t>(last)) == "<|endoftext|>" &&
+        last < model.file.dims().vocab_size)
+      opening_.push_back(static_cast<std::uint32_t>(last));
+    for (const std::uint32_t t : model.tokenizer.Encode(kOpening)) opening_.push_back(t);
     opening_.resize(std::min<std::size_t>(opening_.size(), std::max<std::uint32_t>(1, window / 4)));
     keep_ = std::max<std::uint32_t>(1, window / 8);
     Start(0);

@@ -13,12 +13,13 @@ namespace {
 constexpr std::array<std::string_view, 4> kFiles = {"config.json", "model.safetensors", "vocab.json", "merges.txt"};
 
 // Where the integer model of the hub files in `folder` is kept: named by
-// the weights' own file (in the hub's cache, its blob is named by its hash;
-// elsewhere its path, size and time stand for it).
+// the integer form's version and the weights' own file (in the hub's cache,
+// its blob is named by its hash; elsewhere its path, size and time stand
+// for it).
 std::filesystem::path IntegerModelPath(const std::filesystem::path& folder) {
   std::error_code ignored;
   const std::filesystem::path weights = std::filesystem::canonical(folder / "model.safetensors", ignored);
-  const std::string key = weights.string() + "\n" + std::to_string(std::filesystem::file_size(weights, ignored)) +
+  const std::string key = std::to_string(lm::kModelVersion) + "\n" + weights.string() + "\n" + std::to_string(std::filesystem::file_size(weights, ignored)) +
                           "\n" +
                           std::to_string(std::filesystem::last_write_time(weights, ignored).time_since_epoch().count());
   lm::Sha256 sha;
