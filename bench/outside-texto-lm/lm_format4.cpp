@@ -67,13 +67,20 @@ int RoundTrips(unsigned count, unsigned jobs, const std::string& name) {
     std::fprintf(stderr, "lm_format4: %s\n", error.c_str());
     return 1;
   }
-  const texto::format4::Model m = tiny ? texto::format4::Model{tiny->file, tiny->tokenizer} : real->View();
+  const texto::lm::ModelFile& file = tiny ? tiny->file : real->file;
+  // A tokenizer serves one thread at a time: each job has its own.
+  std::vector<std::string_view> files{"vocab.json", "merges.txt"};
+  const auto vocabulary = tiny ? std::optional<std::filesystem::path>(folder) : texto::lm::FindModel(name, files, &error);
   std::atomic<unsigned> next{0}, failures{0};
   std::atomic<std::uint64_t> bytes{0}, textBytes{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (unsigned j = 0; j < jobs; ++j)
     workers.emplace_back([&] {
+      std::string why;
+      const std::optional<texto::lm::Tokenizer> tokenizer = texto::lm::Tokenizer::Load(*vocabulary, &why);
+      if (!tokenizer) throw std::runtime_error(why);
+      const texto::format4::Model m{file, *tokenizer};
       for (unsigned i; (i = next++) < count;) {
         if (i % 1000 == 0) std::fprintf(stderr, "%u round trips begun, %u failures, %.0f s\n", i, failures.load(), Seconds(start));
         std::mt19937 random(i);
