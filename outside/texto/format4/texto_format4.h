@@ -28,8 +28,9 @@
 // one blank line, no word longer than kLongestWord. Both sides filter the
 // same prefix the same way, so the frequencies agree.
 //
-// The context is bounded: a fixed opening passage (a letter's first lines)
-// and the text; when the model's window is full the session starts again
+// The context is bounded: a fixed opening (<|endoftext|> where the
+// vocabulary has it, then a letter's first lines, at most a quarter of the
+// model's window) and the text; when the model's window is full the session starts again
 // from the opening and the text's last window/8 tokens, so memory and cost
 // per token stay flat for any length.
 
