@@ -35,13 +35,19 @@
 #include "toolio.h"
 #include "toolstreams.h"
 #include "uu.h"
+#ifdef TEXTO_LANGUAGE_MODEL
+#include "texto_format4.h"
+#include "texto_lm_files.h"
+#endif
 
 namespace {
 
 constexpr const char* kTool = "texto.exe";
 constexpr const char* kUsage =
     "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES]\n"
-    "                 [-p | --passphrase-file FILE | --passphrase-fd=N] [IN[>OUT]]\n";
+    "                 [-p | --passphrase-file FILE | --passphrase-fd=N]\n"
+    "                 [--model[=NAME]] [--threads=N] [IN[>OUT]]\n"
+    "       texto.exe --fetch-model[=NAME]\n";
 constexpr const char* kHelp =
     "Reads the uuencoded file IN and writes its data disguised as English prose\n"
     "to OUT. With -u, reads disguised prose from IN and writes OUT as a uuencoded\n"
@@ -62,6 +68,17 @@ constexpr const char* kHelp =
     "                    UTF-16 with its byte-order mark; its line end taken off)\n"
     "  --passphrase-fd=N the passphrase is read as FILE is from inherited\n"
     "                    descriptor N (on Windows a handle), up to its end\n"
+    "  --model[=NAME]    disguise with a pretrained language model: NAME is a\n"
+    "                    model hub name or a folder of its files (bare: the\n"
+    "                    default, distilbert/distilgpt2); never fetched here. With\n"
+    "                    -u, the model to read with (without it, the default where\n"
+    "                    it has been fetched)\n"
+    "  --fetch-model[=NAME]\n"
+    "                    fetch the model from the model hub into its cache\n"
+    "                    (HF_HUB_CACHE, HF_HOME/hub or ~/.cache/huggingface/hub)\n"
+    "                    and make its integer form beside it, once\n"
+    "  --threads=N       the language model's threads (default 1); the text is\n"
+    "                    the same for any N\n"
     "  --help            print this help\n"
     "A sealed text is refused without its passphrase (exit status 3) and with a\n"
     "wrong one; a text that is not sealed is revealed whatever the passphrase,\n"
@@ -88,6 +105,9 @@ struct Arguments {
   std::uint64_t passphraseDescriptor = 0;
   std::uint64_t maxSize = texto::kDefaultMaxSize;
   std::uint64_t olderWindow = texto::kOlderFormatWindow;
+  std::optional<std::string> model;       // --model, its name ("" bare)
+  std::optional<std::string> fetchModel;  // --fetch-model, its name ("" bare)
+  std::uint64_t threads = 1;
   std::string input;   // empty: standard input
   std::string output;  // empty: standard output
 };
@@ -165,6 +185,15 @@ std::variant<Arguments, WrongCall> ParseArguments(int argc, char** argv) {
       if (args.olderWindow < texto::kOlderFormatWindowLeast || args.olderWindow > SIZE_MAX / 2)
         return WrongCall{arg, "out of range: from " + std::to_string(texto::kOlderFormatWindowLeast) + " to " +
                                   std::to_string(SIZE_MAX / 2)};
+    } else if (!optionsDone && (arg == "--model" || arg.rfind("--model=", 0) == 0)) {
+      args.model = arg == "--model" ? std::string() : arg.substr(8);
+      if (arg != "--model" && args.model->empty()) return WrongCall{arg, "an empty model NAME"};
+    } else if (!optionsDone && (arg == "--fetch-model" || arg.rfind("--fetch-model=", 0) == 0)) {
+      args.fetchModel = arg == "--fetch-model" ? std::string() : arg.substr(14);
+      if (arg != "--fetch-model" && args.fetchModel->empty()) return WrongCall{arg, "an empty model NAME"};
+    } else if (!optionsDone && arg.rfind("--threads=", 0) == 0) {
+      if (std::optional<WrongCall> wrong = ParseSize(arg, args.threads)) return WrongCall{arg, "not a number of threads"};
+      if (args.threads < 1 || args.threads > 256) return WrongCall{arg, "out of range: from 1 to 256"};
     } else if (!optionsDone && arg == "--") {
       optionsDone = true;
     } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '>') {
@@ -215,12 +244,21 @@ static_assert(kPieceBytes >= uu::Decoder::kLongestLine);
 // call makes (some seven times as much) stays small.
 constexpr std::size_t kDataPiece = std::size_t{64} << 10;
 
+#ifdef TEXTO_LANGUAGE_MODEL
+// The longest input tried as the language model's disguise.
+constexpr std::size_t kFourthFormatMost = std::size_t{4} << 20;
+#endif
+
 using toolio::Input;
 using toolio::Output;
 
 // Set when the text was sealed and no passphrase was given: the tool ends
 // with kSealedStatus.
 bool sealedWithoutPassphrase = false;
+
+// Told with "does not hold disguised text" where the language model's
+// disguise could not be tried for want of its model.
+std::string modelHint;
 
 // Runs a step of the reveal, its errors told as the tool tells them.
 template <typename Step>
@@ -237,7 +275,8 @@ auto Revealing(const Arguments& args, Step step) {
     }
     // The one other size a reveal can pass: an older format's window.
     const char* more = e.kind() == texto::RevealError::Kind::TooLarge ? " (--older-window=BYTES reads more)" : "";
-    throw toolio::Failure("cannot reveal", InputName(args), e.what() + std::string(more));
+    const std::string hint = e.kind() == texto::RevealError::Kind::NotDisguised ? modelHint : "";
+    throw toolio::Failure("cannot reveal", InputName(args), e.what() + std::string(more) + hint);
   }
 }
 
@@ -257,12 +296,11 @@ private:
 // The uuencoded input through one fixed buffer, as uudecode.com reads it:
 // what a step leaves unread (the start of a line) moves to the front and
 // more is read behind it. The data goes on to the disguise as it comes.
-void Disguise(const Arguments& args, const Input& in, Output& out, const texto::Passphrase* passphrase) {
+template <typename Take>
+void DecodeInput(const Arguments& args, const Input& in, Take take) {
   RawBuffer text(kPieceBytes);
   RawBuffer data(uu::Decoder::DecodedRoom(kPieceBytes));
   uu::Decoder decoder;
-  texto::format3::Writer writer(passphrase);
-  std::string disguised;
   std::size_t held = 0;
   bool atEnd = false;
   bool wantMore = true;
@@ -279,15 +317,38 @@ void Disguise(const Arguments& args, const Input& in, Output& out, const texto::
       std::string where = e.line() ? "line " + std::to_string(e.line()) + ": " : "";
       throw toolio::Failure("cannot read uuencoded data", InputName(args), where + e.what());
     }
-    for (std::size_t at = 0; at < step.produced; at += kDataPiece) {
-      writer.Put({data.data() + at, std::min(kDataPiece, step.produced - at)}, false, disguised);
-      out.Write(disguised);
-      disguised.clear();
-    }
+    for (std::size_t at = 0; at < step.produced; at += kDataPiece)
+      take(std::string_view{data.data() + at, std::min(kDataPiece, step.produced - at)});
     std::memmove(text.data(), text.data() + step.used, held - step.used);
     held -= step.used;
     wantMore = step.used == 0;
   }
+}
+
+void Disguise(const Arguments& args, const Input& in, Output& out, const texto::Passphrase* passphrase) {
+  std::string disguised;
+#ifdef TEXTO_LANGUAGE_MODEL
+  if (args.model) {
+    // The model is opened first: a missing one is told before any work.
+    const std::string name = args.model->empty() ? std::string(texto::format4::kDefaultModel) : *args.model;
+    std::string error;
+    const std::unique_ptr<texto::format4::LoadedModel> model = texto::format4::OpenModel(name, &error);
+    if (!model) throw toolio::Failure("cannot disguise", "", "no language model: " + error);
+    // The text's header names the carried length, so the data is taken
+    // whole first; what it makes is far longer than the data anyway.
+    std::string data;
+    DecodeInput(args, in, [&](std::string_view piece) { data += piece; });
+    out.Write(texto::format4::Disguise(data, model->View(), passphrase, static_cast<unsigned>(args.threads)));
+    out.Publish();
+    return;
+  }
+#endif
+  texto::format3::Writer writer(passphrase);
+  DecodeInput(args, in, [&](std::string_view piece) {
+    writer.Put(piece, false, disguised);
+    out.Write(disguised);
+    disguised.clear();
+  });
   writer.Put({}, true, disguised);
   out.Write(disguised);
   out.Publish();
@@ -336,19 +397,67 @@ private:
 // user should hear even when the reveal works, one a line.
 void Reveal(const Arguments& args, const Input& in, Output& out, std::vector<std::string>& warnings,
             const texto::Passphrase* passphrase) {
-  texto::format3::Reader reader(args.maxSize, passphrase);
   Encoder encoder(out);
   RawBuffer piece(kPieceBytes);
   std::string data;
+  // The input's first megabytes, kept for the language model's disguise,
+  // which is tried only where the other formats find nothing (they are
+  // quick to say so, it is not): its texts are short by nature, a model
+  // writing some tens of words a second, so a longer input is of theirs.
+  std::string ahead;
+  bool aheadIsAll = false;
+#ifdef TEXTO_LANGUAGE_MODEL
+  while (ahead.size() < kFourthFormatMost) {
+    const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
+    if (got == 0) {
+      aheadIsAll = true;
+      break;
+    }
+    ahead.append(piece.data(), got);
+  }
+#endif
+  // Sets `data` to what the language model's text in the input holds, if
+  // the input holds one.
+  const auto fourthFormat = [&]() -> bool {
+#ifdef TEXTO_LANGUAGE_MODEL
+    if (!aheadIsAll) return false;
+    const std::string name =
+        args.model && !args.model->empty() ? *args.model : std::string(texto::format4::kDefaultModel);
+    std::string error;
+    const std::unique_ptr<texto::format4::LoadedModel> model = texto::format4::OpenModel(name, &error);
+    if (!model && args.model) throw toolio::Failure("cannot reveal", InputName(args), "no language model: " + error);
+    if (!model) {
+      modelHint = "; a text of the language model's disguise needs its model, fetched with: " +
+                  texto::format4::FetchCommand(name);
+      return false;
+    }
+    try {
+      data = texto::format4::Reveal(ahead, model->View(), args.maxSize, passphrase, static_cast<unsigned>(args.threads));
+      return true;
+    } catch (const texto::RevealError& e) {
+      if (e.kind() != texto::RevealError::Kind::NotDisguised) throw;
+    }
+#endif
+    return false;
+  };
+  texto::format3::Reader reader(args.maxSize, passphrase);
   // Each chunk is encoded as soon as its checksum matched: a short text
   // can hold a great deal of data.
   const texto::format3::Reader::Drain drain = [&](std::string& revealed) { encoder.Put(revealed, false); };
   std::optional<texto::OlderReader> older(std::in_place, args.maxSize,
                                          static_cast<std::size_t>(args.olderWindow));
+  std::size_t fed = 0;  // of `ahead`
   for (bool last = false; !last;) {
-    const std::size_t got = toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
-    last = got == 0;
-    const std::string_view text(piece.data(), got);
+    std::string_view text;
+    if (fed < ahead.size()) {
+      text = std::string_view(ahead).substr(fed, std::min(ahead.size() - fed, kPieceBytes));
+      fed += text.size();
+      last = aheadIsAll && fed == ahead.size();
+    } else {
+      const std::size_t got = aheadIsAll ? 0 : toolio::ReadSome(in.fd, piece.data(), piece.size(), InputName(args));
+      last = got == 0;
+      text = std::string_view(piece.data(), got);
+    }
     if (older) older->Put(text, last);
     Revealing(args, [&] { reader.Put(text, last, data, drain); });
     if (older && reader.Certain()) older.reset();
@@ -363,14 +472,18 @@ void Reveal(const Arguments& args, const Input& in, Output& out, std::vector<std
     // the current format may be of an older one.
     Revealing(args, [&] {
       try {
-        reader.NothingFound();
+        try {
+          reader.NothingFound();
+        } catch (const texto::RevealError& e) {
+          if (e.kind() != texto::RevealError::Kind::NotDisguised || !older) throw;
+        }
+        older->Finish([&](std::string_view revealed) {
+          data += revealed;
+          encoder.Put(data, false);
+        }, notes);
       } catch (const texto::RevealError& e) {
-        if (e.kind() != texto::RevealError::Kind::NotDisguised || !older) throw;
+        if (e.kind() != texto::RevealError::Kind::NotDisguised || !fourthFormat()) throw;
       }
-      older->Finish([&](std::string_view revealed) {
-        data += revealed;
-        encoder.Put(data, false);
-      }, notes);
     });
     encoder.End(data);
   }
@@ -426,7 +539,38 @@ std::optional<texto::Passphrase> ReadPassphrase(const Arguments& args) {
   return passphrase;
 }
 
+#ifdef TEXTO_LANGUAGE_MODEL
+// --fetch-model: the model's files into the hub's cache, a progress line on
+// standard error, and its integer form made once.
+void FetchModel(const Arguments& args) {
+  const std::string name = args.fetchModel->empty() ? std::string(texto::format4::kDefaultModel) : *args.fetchModel;
+  std::string error;
+  bool shown = false;
+  const texto::lm::FetchProgress progress = [&](std::uint64_t done, std::uint64_t total) {
+    std::fprintf(stderr, "\r%s: fetching %s: %llu of %llu MB", kTool, name.c_str(),
+                 static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
+    shown = true;
+  };
+  const std::unique_ptr<texto::format4::LoadedModel> model = texto::format4::FetchModel(name, progress, &error);
+  if (shown) std::fputc('\n', stderr);
+  if (!model) throw toolio::Failure("cannot fetch the model", name, error);
+  std::fprintf(stderr, "%s: %s is ready (model %s)\n", kTool, name.c_str(),
+               texto::format4::ShortName(model->file).c_str());
+}
+#endif
+
 void Run(const Arguments& args) {
+  if (args.fetchModel) {
+#ifdef TEXTO_LANGUAGE_MODEL
+    FetchModel(args);
+    return;
+#else
+    throw toolio::Failure("cannot fetch the model", "", "this build of texto.exe has no model hub client");
+#endif
+  }
+#ifndef TEXTO_LANGUAGE_MODEL
+  if (args.model) throw toolio::Failure("cannot disguise", "", "this build of texto.exe has no language model");
+#endif
   RefuseOutputOverInput(args);
   const std::optional<texto::Passphrase> passphrase = ReadPassphrase(args);
   if (passphrase && !args.reveal) {

@@ -52,8 +52,8 @@ TEST(HubDigests, AreThoseOfTheStandard) {
             "a9993e364706816aba3e25717850c26c9cd0d89d"},
            {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0",
             "34aa973cd4c4daa4f61eeb2bdbad27316534016f"}}) {
-    texto::lm::Sha256 a;
-    texto::lm::Sha1 b;
+    texto::lm::digest::Sha256 a;
+    texto::lm::digest::Sha1 b;
     // In uneven pieces, as a download comes.
     for (std::size_t at = 0; at < bytes.size(); at += 61) {
       a.Add(std::string_view(bytes).substr(at, 61));

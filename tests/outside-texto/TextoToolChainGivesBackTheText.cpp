@@ -129,7 +129,9 @@ TEST_F(TextoTools, AFailureReportsWhyAndLeavesTheOldOutputAlone) {
   WriteFile(work / "Z1.UUE", "earlier output\n");
   Outcome notDisguised = Run("texto.exe", {"-u", "Z.txt>Z1.UUE"});
   EXPECT_EQ(notDisguised.status, 1);
-  EXPECT_EQ(notDisguised.err, "texto.exe: cannot reveal: Z.txt: does not hold disguised text\n");
+  // Where the language model is not here, it says how to fetch it too.
+  EXPECT_EQ(notDisguised.err.rfind("texto.exe: cannot reveal: Z.txt: does not hold disguised text", 0), 0u)
+      << notDisguised.err;
 
   // A disguised text with one word misspelt on its tenth line.
   WriteFile(work / "in.txt", texto_test::RandomBytes(200, 32));
@@ -263,7 +265,9 @@ TEST_F(TextoTools, ATextHoldingMoreThanTheLimitIsRefusedWithTheLimitNamed) {
 TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
   const std::string usage =
       "usage: texto.exe [-u] [--max-size=BYTES] [--older-window=BYTES]\n"
-      "                 [-p | --passphrase-file FILE | --passphrase-fd=N] [IN[>OUT]]\n";
+      "                 [-p | --passphrase-file FILE | --passphrase-fd=N]\n"
+      "                 [--model[=NAME]] [--threads=N] [IN[>OUT]]\n"
+      "       texto.exe --fetch-model[=NAME]\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -288,6 +292,10 @@ TEST_F(TextoTools, AWrongCallSaysWhyPrintsTheUsageAndHelpSucceeds) {
       {{"-u", "--older-window=65535", "Z.UUE"},
        "--older-window=65535: out of range: from 65536 to " + std::to_string(SIZE_MAX / 2)},
       {{"-u", "--older-window=4M", "Z.UUE"}, "--older-window=4M: not a whole number of bytes"},
+      {{"--threads=0", "Z.UUE"}, "--threads=0: out of range: from 1 to 256"},
+      {{"--threads=two", "Z.UUE"}, "--threads=two: not a number of threads"},
+      {{"--model=", "Z.UUE"}, "--model=: an empty model NAME"},
+      {{"--fetch-model="}, "--fetch-model=: an empty model NAME"},
       {{"-p", "--passphrase-file", "pass", "Z.UUE"}, "--passphrase-file: a second passphrase option; give one"},
       {{"--passphrase-fd=3", "-p", "Z.UUE"}, "-p: a second passphrase option; give one"},
       {{"Z.UUE", "--passphrase-file"}, "--passphrase-file: no FILE given"},

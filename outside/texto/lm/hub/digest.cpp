@@ -1,6 +1,6 @@
 #include "digest.h"
 
-namespace texto::lm {
+namespace texto::lm::digest {
 
 namespace {
 
@@ -76,4 +76,4 @@ void Sha1::Block(const unsigned char* p) {
   for (int i = 0; i < 5; ++i) h_[static_cast<std::size_t>(i)] += add[i];
 }
 
-}  // namespace texto::lm
+}  // namespace texto::lm::digest

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-namespace texto::lm {
+// In a namespace of its own: the engine has a SHA-256 of its own.
+namespace texto::lm::digest {
 
 // What both share: 64-byte blocks, big-endian words, the same padding.
 template <typename Hash, std::size_t Words>
@@ -76,4 +77,4 @@ private:
   void Block(const unsigned char* p);
 };
 
-}  // namespace texto::lm
+}  // namespace texto::lm::digest

@@ -222,8 +222,8 @@ bool Download(const HubSettings& settings, std::string_view name, const Remote& 
   File file = CreateFile(scratch, error);
   if (!file) return false;
   const bool lfs = remote.etag.size() == 64;
-  Sha256 sha256;
-  Sha1 sha1;
+  digest::Sha256 sha256;
+  digest::Sha1 sha1;
   if (!lfs) sha1.Add("blob " + std::to_string(remote.size) + std::string(1, '\0'));
   std::uint64_t got = 0;
   std::string write_error;
