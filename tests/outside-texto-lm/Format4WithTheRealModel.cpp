@@ -1,6 +1,7 @@
-// A few short texts with the real default model, fetched once into a cache
-// that CI keeps ($HF_HUB_CACHE where set, else the build's own); skipped,
-// and told so, where no model hub answers.
+// A few short texts with the real default model, fetched once into the
+// model hub's cache as a user's would be ($HF_HUB_CACHE, else HF_HOME's, else
+// ~/.cache/huggingface/hub), which every build and later run then shares;
+// skipped, and told so, where no model hub answers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +19,6 @@ std::string why;
 class Format4RealModel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("HF_HUB_CACHE")) ::setenv("HF_HUB_CACHE", LM_REAL_CACHE, 1);
     model = texto::format4::FetchModel(texto::format4::kDefaultModel, {}, &why);
   }
   void SetUp() override {
