@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
-// In a namespace of its own: the engine has a SHA-256 of its own.
+#include "lm_sha256.h"
+
 namespace texto::lm::digest {
 
-// What both share: 64-byte blocks, big-endian words, the same padding.
+// SHA-1's frame: 64-byte blocks, big-endian words, the padding SHA-256
+// shares.
 template <typename Hash, std::size_t Words>
 class BlockDigest {
 public:
@@ -59,13 +61,15 @@ private:
   std::uint64_t length_ = 0;
 };
 
-class Sha256 : public BlockDigest<Sha256, 8> {
+// SHA-256 is the engine's (the one the integer model is named by), fed here
+// as a download arrives and told in hex.
+class Sha256 {
 public:
-  Sha256();
+  void Add(std::string_view bytes) { sha_.Add(bytes.data(), bytes.size()); }
+  std::string Hex() { return texto::lm::Hex(sha_.Finish()); }
 
 private:
-  friend class BlockDigest<Sha256, 8>;
-  void Block(const unsigned char* p);
+  texto::lm::Sha256 sha_;
 };
 
 class Sha1 : public BlockDigest<Sha1, 5> {
